@@ -1,0 +1,93 @@
+// The console operations the console writer and line input need, shaped like the Windows console
+// API: a screen buffer of cells with a cursor, and a queue of raw input records.
+//
+// Results are plain success flags; the writer ignores them except where it says otherwise.
+#pragma once
+
+#include <cstdint>
+
+namespace dunrovik {
+
+using ConsoleHandle = std::intptr_t;
+inline constexpr ConsoleHandle kInvalidConsoleHandle = -1;  // INVALID_HANDLE_VALUE
+
+// One screen cell: a character byte shown in its code page, and a colour attribute.
+struct Cell {
+  uint8_t character = ' ';
+  uint16_t attribute = 0;
+};
+
+struct ScreenInfo {
+  int width = 0;     // W: columns of the whole screen buffer
+  int height = 0;    // H: rows of the whole screen buffer
+  int cursor_x = 0;  // 0 .. W-1
+  int cursor_y = 0;  // 0 .. H-1
+};
+
+struct CursorInfo {
+  uint32_t size = 0;  // percent of the cell, 1..100; 0 means unknown
+  bool visible = false;
+};
+
+// Modifier bits of a key event, as Windows reports them.
+inline constexpr uint32_t kRightAltPressed = 0x0001;
+inline constexpr uint32_t kLeftAltPressed = 0x0002;
+inline constexpr uint32_t kRightCtrlPressed = 0x0004;
+inline constexpr uint32_t kLeftCtrlPressed = 0x0008;
+inline constexpr uint32_t kShiftPressed = 0x0010;
+inline constexpr uint32_t kCapsLockOn = 0x0080;
+
+struct InputRecord {
+  bool is_key_event = false;  // false: mouse, buffer size, menu or focus event
+  bool key_down = false;
+  uint16_t repeat_count = 1;
+  uint16_t scan_code = 0;
+  uint8_t character = 0;  // 0 for keys without a character
+  uint32_t control_keys = 0;
+};
+
+// Console modes that process start sets.
+inline constexpr uint32_t kOutputModeProcessedWrap = 3;
+inline constexpr uint32_t kInputModeRaw = 0;
+
+class ConsolePort {
+ public:
+  virtual ~ConsolePort() = default;
+
+  virtual ConsoleHandle StandardOutput() = 0;
+  virtual ConsoleHandle StandardError() = 0;
+  virtual ConsoleHandle StandardInput() = 0;
+  // Opens the console's own input device ("CONIN$"); kInvalidConsoleHandle when there is none.
+  virtual ConsoleHandle OpenKeyboard() = 0;
+  virtual void CloseHandle(ConsoleHandle handle) = 0;
+
+  // GetConsoleMode: success means the handle is a console.
+  virtual bool IsConsole(ConsoleHandle handle) = 0;
+  virtual bool SetMode(ConsoleHandle handle, uint32_t mode) = 0;
+
+  virtual bool GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) = 0;
+  // Writes `count` cells to row y, columns x .. x+count-1 (WriteConsoleOutputA with an m x 1
+  // block).
+  virtual bool WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) = 0;
+  // Moves rows 1 .. height-1 (all `width` columns) up to row 0 and fills the bottom row with
+  // `fill`.
+  virtual bool ScrollUp(ConsoleHandle handle, int width, int height, Cell fill) = 0;
+  virtual bool SetCursorPosition(ConsoleHandle handle, int x, int y) = 0;
+  virtual bool GetCursorInfo(ConsoleHandle handle, CursorInfo* info) = 0;
+  virtual bool SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) = 0;
+
+  // Looks at the oldest input record without removing it. Returns false when the look fails;
+  // *available is false when the queue is empty.
+  virtual bool PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) = 0;
+  // Removes the oldest input record.
+  virtual bool ReadInput(ConsoleHandle keyboard, InputRecord* record) = 0;
+  // True when no key can ever arrive: no keyboard, or it reached its end, failed or hung up.
+  virtual bool InputEnded(ConsoleHandle keyboard) = 0;
+  // The pause before each look at the input queue: 1 ms on Windows; a port that can block until
+  // input arrives (or the input ends) does so instead of spinning.
+  virtual void WaitForInput(ConsoleHandle keyboard) = 0;
+
+  virtual void Beep() = 0;  // MessageBeep(0); result ignored
+};
+
+}  // namespace dunrovik

@@ -1,0 +1,55 @@
+#include "errors/messages.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_process.h"
+#include "text/storage.h"
+
+namespace dunrovik {
+namespace {
+
+struct MessageCase {
+  int32_t number;
+  std::string_view message;
+};
+
+class MessageTextTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageTextTest, LooksNumberUp) {
+  FakeProcess process;
+  ErrorState errors{process};
+  const Text text = MessageText(GetParam().number, errors);
+  EXPECT_EQ(text.view(), GetParam().message);
+  EXPECT_EQ(errors.word(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessageTextTest,
+    ::testing::Values(MessageCase{0, "No Error"}, MessageCase{1, ""}, MessageCase{240, ""},
+                      MessageCase{255, ""}, MessageCase{256, "No Error"},
+                      MessageCase{-1, "No Error"}, MessageCase{INT32_MIN, "No Error"},
+                      MessageCase{5, "Illegal function call"}, MessageCase{51, "Internal error"},
+                      MessageCase{54, "Bad file mode"}, MessageCase{61, "Disk full"},
+                      MessageCase{70, "Permission denied"},
+                      MessageCase{75, "Path/file access error"}, MessageCase{76, "Path not found"},
+                      MessageCase{99, "Object error"}, MessageCase{241, "Global memory corrupt"},
+                      MessageCase{242, "String space corrupt"}));
+
+TEST(MessageTableTest, EveryNumberTheFailureMappingGivesHasAMessage) {
+  for (uint8_t n : {5, 7, 51, 53, 54, 61, 62, 67, 68, 70, 71, 72, 74, 75, 76, 241}) {
+    EXPECT_FALSE(LookUpMessage(n).empty()) << int{n};
+  }
+}
+
+TEST(MessageTextStorageTest, NoStorageRaisesOutOfMemoryAndGivesEmptyText) {
+  FakeProcess process;
+  ErrorState errors{process};
+  StorageFaults::FailRequest(1);
+  const Text text = MessageText(70, errors);
+  StorageFaults::Reset();
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(errors.word(), 0x8000 | 7);
+}
+
+}  // namespace
+}  // namespace dunrovik

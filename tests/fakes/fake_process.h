@@ -1,0 +1,41 @@
+// In-memory process port: a fixed command line, and endings recorded instead of performed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/process_port.h"
+
+namespace dunrovik {
+
+class FakeProcess : public ProcessPort {
+ public:
+  explicit FakeProcess(std::string command_line = "dunrovik")
+      : command_line_(std::move(command_line)) {}
+
+  const char* CommandLine() override { return command_line_.c_str(); }
+  void RegisterControlHandler() override { ++handler_registrations; }
+  void SetFloatingPointControl() override { ++float_control_calls; }
+  void Exit(uint32_t exit_code) override { exit_codes.push_back(exit_code); }
+  void FatalExit() override { ++fatal_exits; }
+
+  // The exit code of the first ending, fatal or not; nothing when the process has not ended.
+  std::optional<uint32_t> ended_with() const {
+    if (fatal_exits > 0) return kFatalExitCode;
+    if (!exit_codes.empty()) return exit_codes.front();
+    return std::nullopt;
+  }
+
+  std::vector<uint32_t> exit_codes;
+  int fatal_exits = 0;
+  int handler_registrations = 0;
+  int float_control_calls = 0;
+
+ private:
+  std::string command_line_;
+};
+
+}  // namespace dunrovik
