@@ -14,9 +14,11 @@ class ProcessPort {
 
   // The whole command line, program name included, as one zero-terminated byte string.
   virtual const char* CommandLine() = 0;
-  // Makes console control events reach HandleControlEvent (process/control_events.h) so that
-  // Ctrl+C, Ctrl+Break and closing the console do not end the run.
-  virtual void RegisterControlHandler() = 0;
+  // Console control events: 0 Ctrl+C, 1 Ctrl+Break, 2 close, 5 log-off, 6 shut-down. The handler
+  // returns true for an event it reports as handled; the port then keeps that event from ending
+  // the process, and passes the others on to the system's default handling.
+  using ControlHandler = bool (*)(uint32_t event);
+  virtual void RegisterControlHandler(ControlHandler handler) = 0;
   // 64-bit significand, round to nearest even, every floating-point exception masked.
   virtual void SetFloatingPointControl() = 0;
   // Ends the process with the exit code. A real port never returns; a test fake records the code

@@ -17,7 +17,7 @@ class FakeProcess : public ProcessPort {
       : command_line_(std::move(command_line)) {}
 
   const char* CommandLine() override { return command_line_.c_str(); }
-  void RegisterControlHandler() override { ++handler_registrations; }
+  void RegisterControlHandler(ControlHandler handler) override { control_handler = handler; }
   void SetFloatingPointControl() override { ++float_control_calls; }
   void Exit(uint32_t exit_code) override { exit_codes.push_back(exit_code); }
   void FatalExit() override { ++fatal_exits; }
@@ -31,7 +31,7 @@ class FakeProcess : public ProcessPort {
 
   std::vector<uint32_t> exit_codes;
   int fatal_exits = 0;
-  int handler_registrations = 0;
+  ControlHandler control_handler = nullptr;
   int float_control_calls = 0;
 
  private:
