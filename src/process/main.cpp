@@ -1,3 +1,8 @@
-int main() {
-  return 0;
+// The entry point of the executable.
+#include "platform/system_ports.h"
+#include "process/process_start.h"
+
+int main(int argc, char** argv) {
+  dunrovik::StartProcess(dunrovik::MakeSystemPorts(argc, argv));
+  return 0;  // not reached: the run ends the process
 }

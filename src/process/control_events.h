@@ -1,0 +1,19 @@
+// The console control handler: which control events the tool reports as handled.
+#pragma once
+
+#include <cstdint>
+
+namespace dunrovik {
+
+inline constexpr uint32_t kCtrlCEvent = 0;
+inline constexpr uint32_t kCtrlBreakEvent = 1;
+inline constexpr uint32_t kCtrlCloseEvent = 2;
+inline constexpr uint32_t kCtrlLogoffEvent = 5;
+inline constexpr uint32_t kCtrlShutdownEvent = 6;
+
+// True (handled) for Ctrl+C, Ctrl+Break and closing the console, so the run goes on to its own
+// end; false for every other event (log-off, shut-down), which the system then handles as usual.
+// Touches no state: the system may call it on a thread of its own.
+bool HandleControlEvent(uint32_t event);
+
+}  // namespace dunrovik

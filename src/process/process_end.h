@@ -1,0 +1,15 @@
+// Process end: close the keyboard handle, then end with the exit code.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "platform/process_port.h"
+
+namespace dunrovik {
+
+// Nothing else is undone: console modes stay, and a data file still open is released by the end
+// of the process itself. Never returns on a real process port.
+void EndProcess(ConsoleContext& console, ProcessPort& process, uint32_t exit_code);
+
+}  // namespace dunrovik
