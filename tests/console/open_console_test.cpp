@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "fakes/memory_console.h"
+
+namespace dunrovik {
+namespace {
+
+using Answers = std::map<ConsoleHandle, std::optional<CursorInfo>>;
+constexpr ConsoleHandle kOut = MemoryConsole::kStandardOutput;
+constexpr ConsoleHandle kErr = MemoryConsole::kStandardError;
+
+struct HandleCase {
+  const char* name;
+  bool stdout_is_console;
+  bool stderr_is_console;
+  ConsoleHandle expected_output;
+};
+
+class OutputHandleTest : public ::testing::TestWithParam<HandleCase> {};
+
+TEST_P(OutputHandleTest, StandardOutputWhenConsoleElseStandardError) {
+  const HandleCase c = GetParam();
+  MemoryConsole screen;
+  screen.stdout_is_console = c.stdout_is_console;
+  screen.stderr_is_console = c.stderr_is_console;
+  const ConsoleContext console = OpenConsole(screen);
+  EXPECT_EQ(console.output, c.expected_output);
+  EXPECT_EQ(console.keyboard, MemoryConsole::kKeyboard);
+  EXPECT_EQ(console.attribute, 7);
+  EXPECT_FALSE(console.scroll_pending);
+  EXPECT_FALSE(console.restore_cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputHandleTest,
+                         ::testing::Values(HandleCase{"BothConsoles", true, true, kOut},
+                                           HandleCase{"OnlyStandardOutput", true, false, kOut},
+                                           HandleCase{"StandardOutputRedirected", false, true,
+                                                      kErr},
+                                           HandleCase{"BothRedirected", false, false, kErr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenConsoleTest, KeyboardKeptEvenWhenItsOpenFails) {
+  MemoryConsole screen;
+  screen.keyboard_open_fails = true;
+  const ConsoleContext console = OpenConsole(screen);
+  EXPECT_EQ(console.keyboard, kInvalidConsoleHandle);
+  EXPECT_EQ(console.output, kOut);
+}
+
+TEST(OpenConsoleTest, HandlesFetchedInOrderAndNothingWritten) {
+  MemoryConsole screen;
+  OpenConsole(screen);
+  EXPECT_EQ(screen.calls, (std::vector<std::string>{"StandardError", "StandardOutput",
+                                                    "OpenKeyboard", "IsConsole", "GetCursorInfo"}));
+}
+
+struct CursorCase {
+  const char* name;
+  bool stdout_is_console;
+  Answers answers;
+  CursorInfo expected_record;
+  std::vector<ConsoleHandle> expected_asked;  // GetCursorInfo calls in order
+  bool expect_fallback_applied;
+};
+
+class CursorRecordTest : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(CursorRecordTest, OutputThenStandardOutputThenTenVisible) {
+  const CursorCase& c = GetParam();
+  MemoryConsole screen;
+  screen.stdout_is_console = c.stdout_is_console;
+  screen.cursor = CursorInfo{25, true};
+  screen.cursor_answers = c.answers;
+  const ConsoleContext console = OpenConsole(screen);
+
+  EXPECT_EQ(console.cursor_record.size, c.expected_record.size);
+  EXPECT_EQ(console.cursor_record.visible, c.expected_record.visible);
+  EXPECT_EQ(screen.cursor_info_gets, c.expected_asked);
+  if (c.expect_fallback_applied) {
+    ASSERT_EQ(screen.cursor_info_sets.size(), 1u);
+    EXPECT_EQ(screen.cursor_info_sets[0].handle, console.output);
+    EXPECT_EQ(screen.cursor_info_sets[0].info.size, 10u);
+    EXPECT_TRUE(screen.cursor_info_sets[0].info.visible);
+  } else {
+    EXPECT_TRUE(screen.cursor_info_sets.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CursorRecordTest,
+    ::testing::Values(CursorCase{"OutputAnswers", true, {}, {25, true}, {kOut}, false},
+                      CursorCase{"HiddenCursorKeptAsFound",
+                                 true,
+                                 {{kOut, CursorInfo{40, false}}},
+                                 {40, false},
+                                 {kOut},
+                                 false},
+                      CursorCase{"StandardErrorAnswers", false, {}, {25, true}, {kErr}, false},
+                      CursorCase{"StandardErrorFailsStandardOutputAnswers",
+                                 false,
+                                 {{kErr, std::nullopt}, {kOut, CursorInfo{60, false}}},
+                                 {60, false},
+                                 {kErr, kOut},
+                                 false},
+                      CursorCase{"StandardErrorSizeZeroStandardOutputAnswers",
+                                 false,
+                                 {{kErr, CursorInfo{0, true}}, {kOut, CursorInfo{70, true}}},
+                                 {70, true},
+                                 {kErr, kOut},
+                                 false},
+                      CursorCase{"BothFail",
+                                 false,
+                                 {{kErr, std::nullopt}, {kOut, std::nullopt}},
+                                 {10, true},
+                                 {kErr, kOut},
+                                 true},
+                      CursorCase{"FailsThenSizeZero",
+                                 false,
+                                 {{kErr, std::nullopt}, {kOut, CursorInfo{0, false}}},
+                                 {10, true},
+                                 {kErr, kOut},
+                                 true},
+                      CursorCase{"OutputSizeZeroAskedTwice",
+                                 true,
+                                 {{kOut, CursorInfo{0, false}}},
+                                 {10, true},
+                                 {kOut, kOut},
+                                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenConsoleTest, FallbackCursorAppliedToTheConsole) {
+  MemoryConsole screen;
+  screen.cursor = CursorInfo{0, false};
+  OpenConsole(screen);
+  EXPECT_EQ(screen.cursor.size, 10u);
+  EXPECT_TRUE(screen.cursor.visible);
+}
+
+TEST(OpenConsoleTest, StepBetweenRunsAfterHandleChoiceBeforeCursorRecord) {
+  MemoryConsole screen;
+  screen.stdout_is_console = false;
+  std::vector<std::string> calls_before_step;
+  ConsoleHandle output_seen = kInvalidConsoleHandle;
+  const ConsoleContext console = OpenConsole(screen, [&](ConsoleContext& opened) {
+    calls_before_step = screen.calls;
+    output_seen = opened.output;
+    opened.port.SetMode(opened.output, kOutputModeProcessedWrap);
+  });
+  EXPECT_EQ(output_seen, kErr);
+  EXPECT_EQ(calls_before_step, (std::vector<std::string>{"StandardError", "StandardOutput",
+                                                         "OpenKeyboard", "IsConsole"}));
+  ASSERT_EQ(screen.calls.size(), 6u);
+  EXPECT_EQ(screen.calls[4], "SetMode");
+  EXPECT_EQ(screen.calls[5], "GetCursorInfo");
+  EXPECT_EQ(console.output, kErr);
+}
+
+TEST(OpenConsoleTest, SeamHalvesMatchTheWhole) {
+  MemoryConsole screen;
+  screen.cursor = CursorInfo{33, false};
+  ConsoleContext console = OpenConsoleHandles(screen);
+  EXPECT_EQ(console.cursor_record.size, 0u);
+  ReadCursorRecord(console);
+  EXPECT_EQ(console.output, kOut);
+  EXPECT_EQ(console.cursor_record.size, 33u);
+  EXPECT_FALSE(console.cursor_record.visible);
+}
+
+}  // namespace
+}  // namespace dunrovik
