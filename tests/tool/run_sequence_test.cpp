@@ -12,6 +12,7 @@
 #include "fakes/memory_files.h"
 #include "process/process_start.h"
 #include "text/storage.h"
+#include "tool/data_file.h"
 
 namespace dunrovik {
 namespace {
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"2.5", 2, false}, ArgumentCase{"-7", 0, false},
                       ArgumentCase{"3E9", 0, false}, ArgumentCase{"2147483647", 2147483647, false},
                       ArgumentCase{"&H10", 16, false}, ArgumentCase{"12abc", 12, false},
-                      ArgumentCase{"   ", 0, false}));
+                      ArgumentCase{"\t7", 7, false}, ArgumentCase{"\t ", 0, false}));
 
 TEST_F(RunTest, MaximumArgumentIsStoredLittleEndian) {
   DataFileBytes() = FileWithCount({1, 2, 3, 4});
@@ -256,7 +257,9 @@ TEST_P(TrappedFailureTest, AbendReportTerminationLineAndExitCode) {
                           "",
                       }));
   EXPECT_EQ(ExitCode(), c.number);
-  if (!c.file_changes) EXPECT_EQ(DataFileBytes(), before);
+  if (!c.file_changes) {
+    EXPECT_EQ(DataFileBytes(), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
