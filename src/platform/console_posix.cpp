@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -78,11 +77,11 @@ void AppendCells(std::string* out, const Cell* cells, int count) {
   }
 }
 
-bool SameTerminal(int first_fd, int second_fd) {
-  struct stat first;
-  struct stat second;
-  return fstat(first_fd, &first) == 0 && fstat(second_fd, &second) == 0 &&
-         first.st_rdev == second.st_rdev;
+// True when `fd` is the controlling terminal (the one /dev/tty stands for), which is where the
+// answer to a request sent on `fd` arrives.
+bool IsControllingTerminal(int fd) {
+  const pid_t session = getsid(0);
+  return session >= 0 && tcgetsid(fd) == session;
 }
 
 int64_t NowMs() {
@@ -195,7 +194,7 @@ void PosixConsolePort::LearnCursor(int fd, int height) {
 // Sends a cursor position request to the terminal on `fd` and reads the answer from the
 // controlling terminal (the same device), keeping any keys typed ahead for the keyboard.
 bool PosixConsolePort::AskCursorPosition(int fd, int* column, int* row) {
-  if (!OpenTty() || !SameTerminal(fd, tty_fd_)) return false;
+  if (!IsControllingTerminal(fd) || !OpenTty()) return false;
   const bool was_raw = raw_;
   if (!EnterRawMode()) return false;
   bool answered = false;
