@@ -4,11 +4,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 
 #include "platform/cp437_posix.h"
@@ -82,12 +82,6 @@ void AppendCells(std::string* out, const Cell* cells, int count) {
 bool IsControllingTerminal(int fd) {
   const pid_t session = getsid(0);
   return session >= 0 && tcgetsid(fd) == session;
-}
-
-int64_t NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -200,9 +194,13 @@ bool PosixConsolePort::AskCursorPosition(int fd, int* column, int* row) {
   bool answered = false;
   std::string bytes;
   if (SendAll(fd, "\x1b[6n")) {
-    const int64_t deadline = NowMs() + kCursorReportWaitMs;
-    for (int64_t left = kCursorReportWaitMs; !answered && left > 0; left = deadline - NowMs()) {
-      if (!ReadKeyboard(static_cast<int>(left), &bytes)) break;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
+    for (auto left = deadline - Clock::now(); !answered && left > Clock::duration::zero();
+         left = deadline - Clock::now()) {
+      const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+      if (!ReadKeyboard(static_cast<int>(left_ms) + 1, &bytes)) break;
       answered = TakeCursorReport(&bytes, row, column);
     }
   }
