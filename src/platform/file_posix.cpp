@@ -176,6 +176,9 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
     return kInvalidSetFilePointer;
   }
   const off_t position = IsValid(file) ? lseek(Fd(file), offset, SEEK_SET) : -1;
+  // A pipe, terminal or socket has no file pointer; Windows quietly ignores a move on such a
+  // handle, and so does this port. Telling it from a disk file is the caller's job (FileType).
+  if (position < 0 && errno == ESPIPE) return static_cast<uint32_t>(low);
   if (position < 0) {
     Fail(IsValid(file) ? errno : EBADF);
     return kInvalidSetFilePointer;

@@ -115,6 +115,9 @@ TEST_F(PosixFilePortTest, FifoOpensAtOnceAndIsNoDiskFile) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     ASSERT_NE(file, kInvalidFileHandle);
     EXPECT_EQ(port_.FileType(file), kFileTypePipe);
+    port_.SetLastError(0);
+    EXPECT_EQ(port_.SetPosition(file, 0, nullptr), 0u) << "a move on a pipe is quietly ignored";
+    EXPECT_EQ(port_.GetLastError(), 0u);
     char byte;
     uint32_t got = 7;
     port_.Read(file, &byte, 1, &got);  // an empty FIFO without writer must not hang either
