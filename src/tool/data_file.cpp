@@ -49,9 +49,8 @@ void DataFileAccess::OpenDataFile(const char* name) {
   const auto type = GuardedSystemCall(files_, [&] { return files_.FileType(file_->handle); });
   file_->is_disk_file = type.value == kFileTypeDisk;
   int32_t high = 0;
-  RaiseOnFailure(errors_, GuardedSystemCall(files_, [&] {
-                   return files_.SetPosition(file_->handle, 0, &high);
-                 }));
+  RaiseOnFailure(errors_, GuardedSystemCall(
+                              files_, [&] { return files_.SetPosition(file_->handle, 0, &high); }));
 }
 
 DataFile* DataFileAccess::OpenRecord() {

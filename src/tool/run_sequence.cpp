@@ -254,6 +254,8 @@ void Run::ReportTrappedError() {
 
 }  // namespace
 
-void RunSequence(RunContext run) { Run(run).Execute(); }
+void RunSequence(RunContext run) {
+  Run(run).Execute();
+}
 
 }  // namespace dunrovik

@@ -99,19 +99,19 @@ uint32_t MemoryFiles::SetPosition(FileHandle file, int32_t low, int32_t* high) {
   OpenFile* open = Find(file);
   if (open == nullptr) return kInvalidSetFilePointer;
   const int64_t upper = high == nullptr ? 0 : *high;
-  open->position = static_cast<int64_t>(static_cast<uint64_t>(upper) << 32) |
-                   static_cast<uint32_t>(low);
+  open->position =
+      static_cast<int64_t>(static_cast<uint64_t>(upper) << 32) | static_cast<uint32_t>(low);
   return static_cast<uint32_t>(low);
 }
 
-bool MemoryFiles::Read(FileHandle file, void* destination, uint32_t count,
-                       uint32_t* transferred) {
+bool MemoryFiles::Read(FileHandle file, void* destination, uint32_t count, uint32_t* transferred) {
   *transferred = 0;
   if (Begin("Read " + std::to_string(count))) return false;
   OpenFile* open = Find(file);
   if (open == nullptr) return false;
   const std::vector<uint8_t>& bytes = files[open->name].bytes;
-  const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(bytes.size()) - open->position);
+  const int64_t available =
+      std::max<int64_t>(0, static_cast<int64_t>(bytes.size()) - open->position);
   const uint32_t n = static_cast<uint32_t>(std::min<int64_t>({count, available, read_limit}));
   if (n > 0) std::memcpy(destination, bytes.data() + open->position, n);
   open->position += n;

@@ -43,15 +43,14 @@ TEST_P(FileExistsTest, AnswersFromTheDirectoryLookupOnly) {
   EXPECT_EQ(files.open_handles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FileExistsTest,
-    ::testing::Values(ExistsCase{"MYSTIC.DAT", false, "MYSTIC.DAT", true, 1},
-                      ExistsCase{"MYSTIC.DAT", true, "MYSTIC.DAT", false, 1},
-                      ExistsCase{"OTHER.DAT", false, "MYSTIC.DAT", false, 1},
-                      ExistsCase{"", false, "", false, 0},
-                      ExistsCase{"A?", false, "A?", false, 0},
-                      ExistsCase{"*", false, "*", false, 0},
-                      ExistsCase{"C:", false, "C:", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Names, FileExistsTest,
+                         ::testing::Values(ExistsCase{"MYSTIC.DAT", false, "MYSTIC.DAT", true, 1},
+                                           ExistsCase{"MYSTIC.DAT", true, "MYSTIC.DAT", false, 1},
+                                           ExistsCase{"OTHER.DAT", false, "MYSTIC.DAT", false, 1},
+                                           ExistsCase{"", false, "", false, 0},
+                                           ExistsCase{"A?", false, "A?", false, 0},
+                                           ExistsCase{"*", false, "*", false, 0},
+                                           ExistsCase{"C:", false, "C:", false, 0}));
 
 TEST(FileExistsFailureTest, FailedCloseOfTheLookupAnswersFalseAndRaisesNothing) {
   MemoryFiles files;
@@ -110,7 +109,8 @@ TEST_P(ShortFileTest, MissingBytesReadAsZeroAndWriteGrowsToThirteen) {
   EXPECT_EQ(errors.word(), 0);
   const std::vector<uint8_t>& after = files.files[kDataFileName].bytes;
   ASSERT_EQ(after.size(), 13u);
-  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 9, after.end()), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 9, after.end()),
+            (std::vector<uint8_t>{1, 2, 3, 4}));
   const size_t kept = std::min<size_t>(GetParam().bytes.size(), 9);
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + kept, GetParam().bytes.begin()));
 }
@@ -187,7 +187,7 @@ TEST_F(DataFileTest, ShortWriteRaisesDiskFull) {
 }
 
 struct StepFailure {
-  int call;       // the file-port call that fails: 3 first seek, 4 read, 5 write... see below
+  int call;  // the file-port call that fails: 3 first seek, 4 read, 5 write... see below
   uint32_t code;
   ErrorNumber expected;
 };

@@ -189,8 +189,8 @@ TEST_P(ArgumentTest, TailBecomesTheArgumentValue) {
   console.Type("\r");
   Run(GetParam().tail);
   const int32_t value = GetParam().value;
-  EXPECT_EQ(Written(3), "-=> Args specified [ " + GetParam().tail + " ] val = " +
-                            (value < 0 ? "" : " ") + std::to_string(value) + "  ");
+  EXPECT_EQ(Written(3), "-=> Args specified [ " + GetParam().tail +
+                            " ] val = " + (value < 0 ? "" : " ") + std::to_string(value) + "  ");
   const uint32_t stored = DataFileBytes()[9] | DataFileBytes()[10] << 8 |
                           DataFileBytes()[11] << 16 | uint32_t{DataFileBytes()[12]} << 24;
   EXPECT_EQ(stored, static_cast<uint32_t>(value));
@@ -264,18 +264,18 @@ TEST_P(TrappedFailureTest, AbendReportTerminationLineAndExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, TrappedFailureTest,
-    ::testing::Values(
-        TrappedCase{"ReadOnlyFile", 0, 0, 1, 70, "Permission denied", false},
-        TrappedCase{"OpenBothAttemptsRefused", 4, 32, 1, 70, "Permission denied", false},
-        TrappedCase{"OpenPathNotFound", 4, 3, 1, 76, "Path not found", false},
-        TrappedCase{"NotADiskFile", 0, 0, 3, 54, "Bad file mode", false},
-        TrappedCase{"RewindAfterOpen", 5, 87, 0, 5, "Illegal function call", false},
-        TrappedCase{"SeekBeforeRead", 6, 25, 0, 72, "Disk media error", false},
-        TrappedCase{"Read", 7, 38, 0, 62, "Input past end", false},
-        TrappedCase{"SeekBeforeWrite", 8, 21, 0, 71, "Disk not ready", false},
-        TrappedCase{"WriteDiskFull", 9, 112, 0, 61, "Disk full", false},
-        TrappedCase{"WriteAccessDenied", 9, 5, 0, 70, "Permission denied", false},
-        TrappedCase{"Close", 10, 6, 0, 51, "Internal error", true}),
+    ::testing::Values(TrappedCase{"ReadOnlyFile", 0, 0, 1, 70, "Permission denied", false},
+                      TrappedCase{"OpenBothAttemptsRefused", 4, 32, 1, 70, "Permission denied",
+                                  false},
+                      TrappedCase{"OpenPathNotFound", 4, 3, 1, 76, "Path not found", false},
+                      TrappedCase{"NotADiskFile", 0, 0, 3, 54, "Bad file mode", false},
+                      TrappedCase{"RewindAfterOpen", 5, 87, 0, 5, "Illegal function call", false},
+                      TrappedCase{"SeekBeforeRead", 6, 25, 0, 72, "Disk media error", false},
+                      TrappedCase{"Read", 7, 38, 0, 62, "Input past end", false},
+                      TrappedCase{"SeekBeforeWrite", 8, 21, 0, 71, "Disk not ready", false},
+                      TrappedCase{"WriteDiskFull", 9, 112, 0, 61, "Disk full", false},
+                      TrappedCase{"WriteAccessDenied", 9, 5, 0, 70, "Permission denied", false},
+                      TrappedCase{"Close", 10, 6, 0, 51, "Internal error", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunTest, ShortWriteEndsInDiskFull) {
