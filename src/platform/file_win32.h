@@ -1,0 +1,26 @@
+// The file port over the Windows file API (kernel32): each operation is one plain call, and the
+// Windows last-error code is the port's last-error slot.
+#pragma once
+
+#include "platform/file_port.h"
+
+namespace dunrovik {
+
+class Win32Files : public FilePort {
+ public:
+  uint32_t SetErrorMode(uint32_t mode) override;
+  void SetLastError(uint32_t code) override;
+  uint32_t GetLastError() override;
+
+  FindHandle FindFirst(const char* name, FindData* found) override;
+  bool FindClose(FindHandle find) override;
+
+  FileHandle Open(const char* name, FileAccess access) override;
+  uint32_t FileType(FileHandle file) override;
+  uint32_t SetPosition(FileHandle file, int32_t low, int32_t* high) override;
+  bool Read(FileHandle file, void* destination, uint32_t count, uint32_t* transferred) override;
+  bool Write(FileHandle file, const void* source, uint32_t count, uint32_t* transferred) override;
+  bool Close(FileHandle file) override;
+};
+
+}  // namespace dunrovik

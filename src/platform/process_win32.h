@@ -1,0 +1,23 @@
+// The process port over kernel32: command line, console control handler, exit.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/process_port.h"
+
+namespace dunrovik {
+
+class Win32Process : public ProcessPort {
+ public:
+  const char* CommandLine() override;
+  void RegisterControlHandler(ControlHandler handler) override;
+  void SetFloatingPointControl() override;
+  void Exit(uint32_t exit_code) override;
+  void FatalExit() override;
+};
+
+// The function registered with SetConsoleCtrlHandler: asks the registered portable handler and
+// answers TRUE (handled) or FALSE (pass on). Without a registered handler every event passes on.
+BOOL WINAPI ControlHandlerThunk(DWORD event);
+
+}  // namespace dunrovik

@@ -1,0 +1,58 @@
+#!/bin/bash
+# console_probe_test.sh PROBE_EXE WORK_DIR
+#
+# Runs the console probe under Wine in a tmux pane of 80 x 24 and checks what the Windows console
+# port did to the screen: cell writes at exact positions, control bytes shown as single cells,
+# one scroll with its fill row, the cursor position, keys read as raw console events with scan
+# code and modifiers, and Ctrl+C reaching the registered console control handler.
+set -u
+probe=$1
+work=$2
+. "$(dirname "$0")/wine-tmux.sh"
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+row() { wt_capture | sed -n "$(($1 + 1))p"; }
+row_is() { [ "$(row "$1")" = "$2" ] || { echo "  row $1: \"$(row "$1")\""; false; }; }
+absent() { ! wt_capture | grep -qF -- "$1"; }
+equals() { [ "$1" = "$2" ] || { echo "  got \"$1\", want \"$2\""; false; }; }
+
+trap wt_stop EXIT
+wt_start "$work" 80 24 || { echo "FAILED: cannot start tmux"; exit 1; }
+
+# One run per key: the key, the report line it gives, and the exit code.
+run_probe_with_key() {  # KEY REPORT EXIT_CODE
+  if ! wt_run "$work" "$probe"; then
+    echo "FAILED: cannot start the probe"
+    failures=$((failures + 1))
+    return 1
+  fi
+  wt_wait_for READY 90 || { failures=$((failures + 1)); return 1; }
+  check "row 0 moved up by the scroll" row_is 0 "INFO w=80 h=24 x=0 y=0"
+  check "TAB, CR, LF as one cell each" row_is 1 "CTRL[???]"
+  check "full row of cells" row_is 2 "$(printf '0123456789%.0s' 1 2 3 4 5 6 7 8)"
+  check "both console modes set, keyboard open" row_is 3 "MODE out=1 in=1 keyboard=1"
+  check "READY at column 5 of row 4" row_is 4 "     READY"
+  check "bottom row filled by the scroll" row_is 23 "$(printf '#%.0s' $(seq 80))"
+  check "nothing left of the dropped top row" absent LOST
+  check "cursor at (5, 4)" equals "$(wt_cursor)" "5 4"
+  wt_send_keys "$1"
+  if wt_wait_for "$2" 30; then echo "ok: $1 gives \"$2\""; else failures=$((failures + 1)); fi
+  check "exit code $3" equals "$(wt_wait_exit 30)" "$3"
+}
+
+run_probe_with_key x "KEY c=120 scan=45 ctl=0" 120
+run_probe_with_key X "KEY c=88 scan=45 ctl=16" 88
+# Under Wine in a terminal, Ctrl+C raises the control event even with processed input off
+# (Windows would deliver it as character 3). The registered handler reports it handled and the
+# program goes on to its normal end.
+run_probe_with_key C-c "CONTROL EVENT 0" 100
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi

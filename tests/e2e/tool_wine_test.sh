@@ -1,0 +1,95 @@
+#!/bin/bash
+# tool_wine_test.sh TOOL_EXE HOLDER_EXE WORK_DIR
+#
+# Runs the 64-bit Windows tool under Wine in tmux panes (a real Wine console) and checks the
+# screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run with
+# an argument, a missing file, the pause answered by typed keys, and a sharing violation while
+# another process holds the file open without sharing.
+set -u
+tool=$1
+holder=$2
+work=$3
+. "$(dirname "$0")/wine-tmux.sh"
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+row() { wt_capture | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
+row_is() { [ "$(row "$1")" = "$2" ] || { echo "  row $1: \"$(row "$1")\", want \"$2\""; false; }; }
+equals() { [ "$1" = "$2" ] || { echo "  got \"$1\", want \"$2\""; false; }; }
+count_bytes() { od -An -tx1 -j9 -N4 "$1" | tr -s ' ' | sed 's/^ //'; }
+
+banner=" Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
+
+new_dir() {  # new_dir NAME [COUNT BYTES as printf escapes]: a BBS directory, with a data file
+  local dir=$work/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  if [ $# -ge 2 ]; then printf "DEMO\\x1a\\x00\\x01\\x02\\x03$2\\x04\\x05\\x06" >"$dir/MYSTIC.DAT"; fi
+  echo "$dir"
+}
+
+trap wt_stop EXIT
+wt_start "$work" 80 24 || { echo "FAILED: cannot start tmux"; exit 1; }
+
+# A normal run with an argument. The Wine console starts blank with the cursor at (0, 0).
+dir=$(new_dir normal '\xdb\x02\x00\x00')
+wt_run "$dir" "$tool" 250
+wt_wait_for "terminated {" 90
+check "blank first row" row_is 0 ""
+check "banner line" row_is 1 "$banner"
+check "argument echo" row_is 2 "-=> Args specified [ 250 ] val =  250"
+check "old count" row_is 3 "-=> Existing Caller Count =  731"
+check "new count" row_is 4 "-=> Mystic Caller Count set to 250"
+check "termination line" row_is 5 " Dunrovik v1.0.G terminated { Ok }"
+check "cursor right after the closing blank" equals "$(wt_cursor)" "35 5"
+check "exit code 0" equals "$(wt_wait_exit 30)" 0
+check "count bytes hold 250" equals "$(count_bytes "$dir/MYSTIC.DAT")" "fa 00 00 00"
+check "rest of the file unchanged" equals "$(head -c 9 "$dir/MYSTIC.DAT" | od -An -tx1 | tr -s ' ')" \
+  " 44 45 4d 4f 1a 00 01 02 03"
+
+# No data file: the not-found report, exit code 2, nothing created.
+dir=$(new_dir missing)
+wt_run "$dir" "$tool" 5
+wt_wait_for "terminated {" 90
+check "not-found report" row_is 2 '*** Error: File .\Mystic.Dat not found'
+check "termination line with Err 2" row_is 3 " Dunrovik v1.0.G terminated { Err 2 }"
+check "exit code 2" equals "$(wt_wait_exit 30)" 2
+check "no file created" equals "$(ls -A "$dir")" ""
+
+# The pause, answered by typed keys: only Enter ends the wait; Backspace erases.
+dir=$(new_dir pause '\x07\x00\x00\x00')
+wt_run "$dir" "$tool" 12 /p
+wt_wait_for "Press any key to continue" 90
+wt_send_keys a b x BSpace c
+wt_wait_for "abc" 30
+check "prompt row" row_is 5 "-=> Press any key to continue ..."
+check "typed line echoed, Backspace erased" row_is 6 "abc"
+wt_send_keys Enter
+wt_wait_for "terminated {" 30
+check "termination after Enter" row_is 7 " Dunrovik v1.0.G terminated { Ok }"
+check "exit code 0 after the pause" equals "$(wt_wait_exit 30)" 0
+check "count bytes hold 12" equals "$(count_bytes "$dir/MYSTIC.DAT")" "0c 00 00 00"
+
+# Another process holds the file open without sharing: abend 70, file unchanged.
+dir=$(new_dir shared '\x11\x22\x33\x44')
+before=$(od -An -tx1 "$dir/MYSTIC.DAT")
+wt_run "$dir" "$holder" MYSTIC.DAT
+wt_wait_for HOLDING 90
+holder_pane=$WT_PANE
+wt_run "$dir" "$tool" 99
+wt_wait_for "terminated {" 90
+check "abend report" row_is 3 "*** ABend 70 : Permission denied"
+check "no count lines; termination with Err 70" row_is 4 " Dunrovik v1.0.G terminated { Err 70 }"
+check "exit code 70" equals "$(wt_wait_exit 30)" 70
+check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
+wt_tmux send-keys -t "$holder_pane" Enter
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all tool checks passed under Wine"

@@ -1,0 +1,110 @@
+# wine-tmux.sh: run 64-bit Windows console programs under Wine inside tmux panes, drive them with
+# keys and read their screens. Source it from a bash script:
+#
+#   . tests/e2e/wine-tmux.sh
+#   wt_start "$work_dir" 80 24        # private tmux server; shared wineserver for $WINEPREFIX
+#   wt_run "$work_dir" probe.exe ARGS # new pane (a window of its own) running the program
+#   wt_wait_for "READY" 60            # poll the pane until the text shows (seconds)
+#   wt_send_keys x                    # tmux send-keys syntax: literal text, Enter, C-c, ...
+#   wt_capture                        # the pane's rows on stdout
+#   wt_cursor                         # "X Y" of the pane's cursor
+#   status=$(wt_wait_exit 30)         # the program's exit code once it has ended
+#   wt_stop                           # tmux server gone; wineserver stopped if we started it
+#
+# Environment:
+#   WINEPREFIX       the Wine prefix (default: $work_dir/wineprefix of wt_start)
+#   WT_KEEP_SERVER   non-empty: the wineserver belongs to someone else (a CTest fixture); it is
+#                    started if needed but never stopped here
+#   WINE_LOADER, WINE_SERVER   the Wine loader and server (defaults: Debian's wine64 paths)
+#
+# Each program runs in its own tmux window of the same size, which stays after the program ends
+# (remain-on-exit) so that its screen and exit code can still be read. wt_run makes it the
+# current pane for the other functions.
+
+WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
+if [ -z "${WINE_SERVER:-}" ]; then
+  if [ -x /usr/lib/wine/wineserver64 ]; then WINE_SERVER=/usr/lib/wine/wineserver64; else WINE_SERVER=wineserver; fi
+fi
+
+WT_SOCKET=
+WT_PANE=
+WT_RUNS=0
+WT_OWN_SERVER=
+
+wt_tmux() { tmux -S "$WT_SOCKET" -f /dev/null "$@"; }
+
+# wt_start WORK_DIR [WIDTH HEIGHT]
+wt_start() {
+  local dir=$1 width=${2:-80} height=${3:-24}
+  mkdir -p "$dir"
+  export WINEPREFIX=${WINEPREFIX:-$dir/wineprefix}
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  mkdir -p "$WINEPREFIX"
+  if [ -z "${WT_KEEP_SERVER:-}" ]; then WT_OWN_SERVER=1; fi
+  "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 || true
+  WT_SOCKET=$dir/tmux.sock
+  wt_tmux kill-server 2>/dev/null || true
+  # The idle window keeps the server alive between runs, whatever the login shell does.
+  # (window-size manual is avoided: tmux 3.3a crashes on new-window -d with it.)
+  wt_tmux new-session -d -s wt -x "$width" -y "$height" -n idle sleep infinity \; \
+    set-option -g remain-on-exit on \; \
+    set-option -g default-size "${width}x${height}" \; \
+    set-option -g history-limit 0 || return 1
+}
+
+# wt_run DIR PROGRAM [ARGS...]: runs PROGRAM under Wine with DIR as its current directory.
+wt_run() {
+  local dir=$1
+  shift
+  # The program's own path stays valid after the change of directory.
+  if [ -f "$1" ]; then set -- "$(realpath "$1")" "${@:2}"; fi
+  WT_RUNS=$((WT_RUNS + 1))
+  wt_tmux new-window -d -t wt -n "run$WT_RUNS" -c "$dir" -- \
+    env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
+    "$WINE_LOADER" "$@" || return 1
+  WT_PANE="wt:run$WT_RUNS"
+}
+
+wt_send_keys() { wt_tmux send-keys -t "$WT_PANE" "$@"; }
+
+wt_capture() { wt_tmux capture-pane -p -t "$WT_PANE"; }
+
+wt_cursor() { wt_tmux display-message -p -t "$WT_PANE" '#{cursor_x} #{cursor_y}'; }
+
+# wt_wait_for TEXT [SECONDS]: succeeds once TEXT (a fixed string) shows in the pane; on timeout
+# prints the pane to stderr and fails.
+wt_wait_for() {
+  local text=$1 seconds=${2:-30}
+  local deadline=$(($(date +%s) + seconds))
+  while [ "$(date +%s)" -le "$deadline" ]; do
+    if wt_capture | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  echo "wt_wait_for: \"$text\" did not show within ${seconds}s; pane:" >&2
+  wt_capture >&2
+  return 1
+}
+
+# wt_wait_exit [SECONDS]: prints the exit code of the current pane's program once it has ended;
+# fails on timeout.
+wt_wait_exit() {
+  local seconds=${1:-30}
+  local deadline=$(($(date +%s) + seconds))
+  while [ "$(date +%s)" -le "$deadline" ]; do
+    if [ "$(wt_tmux display-message -p -t "$WT_PANE" '#{pane_dead}')" = 1 ]; then
+      wt_tmux display-message -p -t "$WT_PANE" '#{pane_dead_status}'
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "wt_wait_exit: program still running after ${seconds}s" >&2
+  return 1
+}
+
+wt_stop() {
+  if [ -n "$WT_SOCKET" ]; then wt_tmux kill-server 2>/dev/null || true; fi
+  if [ -n "$WT_OWN_SERVER" ]; then "$WINE_SERVER" -k 2>/dev/null || true; fi
+  WT_SOCKET=
+  WT_PANE=
+}
