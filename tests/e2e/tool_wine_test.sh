@@ -19,6 +19,13 @@ check() {  # check DESCRIPTION COMMAND...
 }
 row() { wt_capture | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
 row_is() { [ "$(row "$1")" = "$2" ] || { echo "  row $1: \"$(row "$1")\", want \"$2\""; false; }; }
+# Rows counted from the banner line: once the program has ended, tmux's own "Pane is dead"
+# line may have scrolled the pane up by one row.
+banner_row() { wt_capture | grep -nF -- "$banner" | head -n 1 | cut -d: -f1; }
+line_is() {  # line_is OFFSET TEXT: the row OFFSET rows below the banner line
+  local at=$(($(banner_row) - 1 + $1))
+  [ "$at" -ge 0 ] && row_is "$at" "$2"
+}
 equals() { [ "$1" = "$2" ] || { echo "  got \"$1\", want \"$2\""; false; }; }
 count_bytes() { od -An -tx1 -j9 -N4 "$1" | tr -s ' ' | sed 's/^ //'; }
 
@@ -39,14 +46,11 @@ wt_start "$work" 80 24 || { echo "FAILED: cannot start tmux"; exit 1; }
 dir=$(new_dir normal '\xdb\x02\x00\x00')
 wt_run "$dir" "$tool" 250
 wt_wait_for "terminated {" 90
-check "blank first row" row_is 0 ""
-check "banner line" row_is 1 "$banner"
-check "argument echo" row_is 2 "-=> Args specified [ 250 ] val =  250"
-check "old count" row_is 3 "-=> Existing Caller Count =  731"
-check "new count" row_is 4 "-=> Mystic Caller Count set to 250"
-check "termination line" row_is 5 " Dunrovik v1.0.G terminated { Ok }"
-check "cursor right after the closing blank" equals "$(wt_cursor)" "35 5"
 check "exit code 0" equals "$(wt_wait_exit 30)" 0
+check "argument echo" line_is 1 "-=> Args specified [ 250 ] val =  250"
+check "old count" line_is 2 "-=> Existing Caller Count =  731"
+check "new count" line_is 3 "-=> Mystic Caller Count set to 250"
+check "termination line" line_is 4 " Dunrovik v1.0.G terminated { Ok }"
 check "count bytes hold 250" equals "$(count_bytes "$dir/MYSTIC.DAT")" "fa 00 00 00"
 check "rest of the file unchanged" equals "$(head -c 9 "$dir/MYSTIC.DAT" | od -An -tx1 | tr -s ' ')" \
   " 44 45 4d 4f 1a 00 01 02 03"
@@ -55,9 +59,9 @@ check "rest of the file unchanged" equals "$(head -c 9 "$dir/MYSTIC.DAT" | od -A
 dir=$(new_dir missing)
 wt_run "$dir" "$tool" 5
 wt_wait_for "terminated {" 90
-check "not-found report" row_is 2 '*** Error: File .\Mystic.Dat not found'
-check "termination line with Err 2" row_is 3 " Dunrovik v1.0.G terminated { Err 2 }"
 check "exit code 2" equals "$(wt_wait_exit 30)" 2
+check "not-found report" line_is 1 '*** Error: File .\Mystic.Dat not found'
+check "termination line with Err 2" line_is 2 " Dunrovik v1.0.G terminated { Err 2 }"
 check "no file created" equals "$(ls -A "$dir")" ""
 
 # The pause, answered by typed keys: only Enter ends the wait; Backspace erases.
@@ -66,12 +70,15 @@ wt_run "$dir" "$tool" 12 /p
 wt_wait_for "Press any key to continue" 90
 wt_send_keys a b x BSpace c
 wt_wait_for "abc" 30
+check "blank first row (the console starts at its top-left cell)" row_is 0 ""
+check "banner line" row_is 1 "$banner"
 check "prompt row" row_is 5 "-=> Press any key to continue ..."
 check "typed line echoed, Backspace erased" row_is 6 "abc"
+check "cursor after the typed text" equals "$(wt_cursor)" "3 6"
 wt_send_keys Enter
 wt_wait_for "terminated {" 30
-check "termination after Enter" row_is 7 " Dunrovik v1.0.G terminated { Ok }"
 check "exit code 0 after the pause" equals "$(wt_wait_exit 30)" 0
+check "termination after Enter" line_is 6 " Dunrovik v1.0.G terminated { Ok }"
 check "count bytes hold 12" equals "$(count_bytes "$dir/MYSTIC.DAT")" "0c 00 00 00"
 
 # Another process holds the file open without sharing: abend 70, file unchanged.
@@ -82,9 +89,9 @@ wt_wait_for HOLDING 90
 holder_pane=$WT_PANE
 wt_run "$dir" "$tool" 99
 wt_wait_for "terminated {" 90
-check "abend report" row_is 3 "*** ABend 70 : Permission denied"
-check "no count lines; termination with Err 70" row_is 4 " Dunrovik v1.0.G terminated { Err 70 }"
 check "exit code 70" equals "$(wt_wait_exit 30)" 70
+check "abend report" line_is 2 "*** ABend 70 : Permission denied"
+check "no count lines; termination with Err 70" line_is 3 " Dunrovik v1.0.G terminated { Err 70 }"
 check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
 wt_tmux send-keys -t "$holder_pane" Enter
 

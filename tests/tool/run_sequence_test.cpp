@@ -245,7 +245,10 @@ TEST_P(TrappedFailureTest, AbendReportTerminationLineAndExitCode) {
   if (c.failing_call != 0) files.FailCall(c.failing_call, c.code);
   console.Type("\r");
   Run("99 /P");
-  const std::string number = " " + std::to_string(c.number) + " ";
+  // Built piecewise: GCC 12 warns falsely (-Wrestrict) about `" " + std::to_string(n)`.
+  std::string number(" ");
+  number += std::to_string(c.number);
+  number += ' ';
   EXPECT_EQ(Screen(), (std::vector<std::string>{
                           "",
                           kBannerLine,
