@@ -21,7 +21,7 @@ class TailStart {
   // Byte offset of the tail's first byte in the command line.
   std::size_t offset() const { return offset_; }
   // The tail itself, without a copy: from the tail start up to the end of the command line.
-  std::string_view tail() const { return line_.substr(offset_); }
+  std::string_view tail() const { return {line_.data() + offset_, line_.size() - offset_}; }
 
  private:
   std::string_view line_;
