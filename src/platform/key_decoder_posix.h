@@ -1,0 +1,53 @@
+// Turns the bytes a terminal sends for keystrokes into console key events, the way a Windows
+// console would report those keys on a US keyboard. A pure unit: no terminal, no clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/console_port.h"
+
+namespace dunrovik {
+
+// Each key gives one key-down event (no key-up event follows):
+// - printable ASCII: its character, its US scan code, Shift for shifted characters;
+// - a UTF-8 character: its code page 437 byte (scan code 0), or no character when the code page has
+//   none or its glyph stands for a control byte (so a pasted glyph never acts as Enter or Ctrl);
+// - CR or LF: Enter (13); DEL or BS: Backspace (8); TAB: 9; other control bytes: Ctrl + that key;
+// - ESC + printable byte: Alt (left) + that key, character included;
+// - ESC [ ... final and ESC O final (arrows, function keys, editing keys): no character, the
+//   key's scan code where it is known, modifiers from the sequence's modifier parameter;
+// - a lone ESC: the Esc key (27). Whether an ESC stands alone is known only when no more bytes
+//   follow; the caller decides that and calls Finish.
+class KeyDecoder {
+ public:
+  // Decodes the bytes, appending the events of every key they complete.
+  void Feed(const uint8_t* bytes, size_t count, std::deque<InputRecord>* events);
+  // True while the bytes so far end inside an escape sequence or a UTF-8 character.
+  bool HasPartial() const { return state_ != State::kGround; }
+  // No more bytes will complete the partial sequence: reports what it stands for.
+  void Finish(std::deque<InputRecord>* events);
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
+
+  void Step(uint8_t byte, std::deque<InputRecord>* events);
+  void StepGround(uint8_t byte, std::deque<InputRecord>* events);
+  void StepEscape(uint8_t byte, std::deque<InputRecord>* events);
+  void StepSequence(uint8_t byte, std::deque<InputRecord>* events);
+  void StepUtf8(uint8_t byte, std::deque<InputRecord>* events);
+  void StartUtf8(uint8_t byte, std::deque<InputRecord>* events);
+
+  State state_ = State::kGround;
+  std::string parameters_;  // of the escape sequence being read
+  uint32_t code_point_ = 0;
+  int continuation_bytes_ = 0;
+};
+
+// Finds a cursor position report (ESC [ row ; column R, 1-based) in `bytes`, removes it and gives
+// its row and column. Bytes around it (keys typed ahead) stay in place. False when there is none.
+bool TakeCursorReport(std::string* bytes, int* row, int* column);
+
+}  // namespace dunrovik
