@@ -131,7 +131,10 @@ bool MemoryFiles::Write(FileHandle file, const void* source, uint32_t count,
   }
   std::vector<uint8_t>& bytes = files[open->name].bytes;
   const uint32_t n = std::min(count, write_limit);
-  if (bytes.size() < static_cast<size_t>(open->position) + n) bytes.resize(open->position + n);
+  // Like a real file, a write of no bytes does not extend the file to the position.
+  if (n > 0 && bytes.size() < static_cast<size_t>(open->position) + n) {
+    bytes.resize(open->position + n);
+  }
   std::memcpy(bytes.data() + open->position, source, n);
   open->position += n;
   *transferred = n;

@@ -1,0 +1,37 @@
+// What the fuzz target bodies share: their signature, the table of targets, and a check that
+// stops the process loudly when an expectation fails, so libFuzzer records the input as a crash
+// and the replay test fails on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace dunrovik::fuzz {
+
+using FuzzBody = int (*)(const uint8_t* data, std::size_t size);
+
+// Each body takes arbitrary bytes and returns 0; it aborts when an expectation fails.
+int TextValueBody(const uint8_t* data, std::size_t size);
+int CommandTailBody(const uint8_t* data, std::size_t size);
+int ConsoleWriterBody(const uint8_t* data, std::size_t size);
+
+struct FuzzTarget {
+  std::string_view name;  // also the name of its corpus folder
+  FuzzBody body;
+};
+
+inline constexpr FuzzTarget kFuzzTargets[] = {
+    {"text_value", &TextValueBody},
+    {"command_tail", &CommandTailBody},
+    {"console_writer", &ConsoleWriterBody},
+};
+
+[[noreturn]] void FailCheck(const char* condition, const char* file, int line);
+
+}  // namespace dunrovik::fuzz
+
+#define FUZZ_CHECK(condition)                                                      \
+  do {                                                                             \
+    if (!(condition)) ::dunrovik::fuzz::FailCheck(#condition, __FILE__, __LINE__); \
+  } while (false)
