@@ -187,14 +187,15 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
   return static_cast<uint32_t>(position);
 }
 
-bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
-                         uint32_t* transferred) {
-  auto* bytes = static_cast<char*>(destination);
+// Repeats `step` (a read or write of the bytes from `done` on) until `count` bytes have moved, the
+// file ends or nothing more fits (a step of 0), or a failure other than an interruption.
+template <typename Step>
+bool PosixFilePort::TransferAll(uint32_t count, uint32_t* transferred, Step step) {
   uint32_t done = 0;
-  bool ok = IsValid(file) || Fail(EBADF);
+  bool ok = true;
   while (ok && done < count) {
-    const ssize_t n = read(Fd(file), bytes + done, count - done);
-    if (n == 0) break;  // end of file: fewer bytes, no failure
+    const ssize_t n = step(done);
+    if (n == 0) break;
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (errno != EINTR) {
@@ -205,27 +206,27 @@ bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
   return ok;
 }
 
+bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
+                         uint32_t* transferred) {
+  auto* bytes = static_cast<char*>(destination);
+  if (transferred != nullptr) *transferred = 0;
+  if (!IsValid(file)) return Fail(EBADF);
+  return TransferAll(count, transferred,
+                     [&](uint32_t done) { return read(Fd(file), bytes + done, count - done); });
+}
+
 bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
                           uint32_t* transferred) {
   const auto* bytes = static_cast<const char*>(source);
-  uint32_t done = 0;
+  if (transferred != nullptr) *transferred = 0;
   const int flags = IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
-  bool ok = flags >= 0 || Fail(IsValid(file) ? errno : EBADF);
-  if (ok && (flags & O_ACCMODE) == O_RDONLY) {
+  if (flags < 0) return Fail(IsValid(file) ? errno : EBADF);
+  if ((flags & O_ACCMODE) == O_RDONLY) {
     last_error_ = kWindowsAccessDenied;  // a handle opened for reading only, as Windows says
-    ok = false;
+    return false;
   }
-  while (ok && done < count) {
-    const ssize_t n = write(Fd(file), bytes + done, count - done);
-    if (n == 0) break;  // nothing more fits: a short write
-    if (n > 0) {
-      done += static_cast<uint32_t>(n);
-    } else if (errno != EINTR) {
-      ok = Fail(errno);
-    }
-  }
-  if (transferred != nullptr) *transferred = done;
-  return ok;
+  return TransferAll(count, transferred,
+                     [&](uint32_t done) { return write(Fd(file), bytes + done, count - done); });
 }
 
 bool PosixFilePort::Close(FileHandle file) {

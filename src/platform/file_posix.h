@@ -44,6 +44,8 @@ class PosixFilePort : public FilePort {
  private:
   // Records the Windows code for `error_number` and returns false.
   bool Fail(int error_number);
+  template <typename Step>
+  bool TransferAll(uint32_t count, uint32_t* transferred, Step step);
   // The path that Open uses for `name`: the entry FindFirst found for it, else the entry the
   // lookup finds now, else the name itself (a new file).
   std::string OpenPath(const char* name);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/failure_table.h"
 #include "tool_run.h"
 
 namespace dunrovik::stress {
@@ -18,31 +19,6 @@ namespace {
 
 constexpr uint32_t kFatalExit = 255;
 constexpr std::size_t kFieldOffset = 9;
-
-// Windows error code -> error number, as the failure mapping's table lists it by number.
-int MappedNumber(uint32_t code) {
-  static const std::map<int, std::vector<uint32_t>> kByNumber = {
-      {5, {87}},
-      {7, {8, 14}},
-      {51, {6, 11, 12, 13, 22, 24}},
-      {53, {2, 18}},
-      {61, {39, 112}},
-      {62, {38}},
-      {67, {4}},
-      {68, {15, 20}},
-      {70, {5, 19, 32, 33, 36}},
-      {71, {21}},
-      {72, {23, 25, 26, 27, 28, 29, 30, 31, 34, 35}},
-      {74, {17}},
-      {75, {1, 16, 37}},
-      {76, {3}},
-      {241, {7, 9, 10}},
-  };
-  for (const auto& [number, codes] : kByNumber) {
-    if (std::find(codes.begin(), codes.end(), code) != codes.end()) return number;
-  }
-  return 75;  // every other code of 40 or more
-}
 
 std::string MessageOf(int number) {
   static const std::map<int, std::string> kMessages = {
@@ -80,7 +56,7 @@ Expected ForFailedCall(const std::vector<std::string>& clean_calls, std::size_t 
     return {70, 0};  // the read-only second attempt opens; the write is refused
   }
   if (call == "FileType") return {54, 0};  // not taken for a disk file: no positioning
-  const int number = MappedNumber(code);
+  const int number = ExpectedErrorNumber(code);
   return {number >= 241 ? kFatalExit : static_cast<uint32_t>(number), failing > write_at ? 4u : 0u};
 }
 
