@@ -12,16 +12,10 @@
 #include <cstring>
 
 #include "platform/errno_posix.h"
+#include "platform/signals_posix.h"
 
 namespace dunrovik {
 namespace {
-
-void IgnoreSignal(int signal_number) {
-  struct sigaction action = {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-}
 
 bool IsValid(FileHandle file) {
   return file >= 0 && file <= INT32_MAX;

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/signals_posix.h"
 #include "platform/terminal_restore_posix.h"
 #include "platform/x87_control.h"
 
@@ -19,13 +20,6 @@ constexpr ControlSignal kControlSignals[] = {
     {1, SIGQUIT},  // Ctrl+Break
     {2, SIGHUP},   // the console goes away
 };
-
-void IgnoreSignal(int signal_number) {
-  struct sigaction action = {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-}
 
 }  // namespace
 
