@@ -10,16 +10,7 @@ probe=$1
 work=$2
 . "$(dirname "$0")/wine-tmux.sh"
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-row() { wt_capture | sed -n "$(($1 + 1))p"; }
-row_is() { [ "$(row "$1")" = "$2" ] || { echo "  row $1: \"$(row "$1")\""; false; }; }
 absent() { ! wt_capture | grep -qF -- "$1"; }
-equals() { [ "$1" = "$2" ] || { echo "  got \"$1\", want \"$2\""; false; }; }
 
 trap wt_stop EXIT
 wt_start "$work" 80 24 || { echo "FAILED: cannot start tmux"; exit 1; }
@@ -28,10 +19,10 @@ wt_start "$work" 80 24 || { echo "FAILED: cannot start tmux"; exit 1; }
 run_probe_with_key() {  # KEY REPORT EXIT_CODE
   if ! wt_run "$work" "$probe"; then
     echo "FAILED: cannot start the probe"
-    failures=$((failures + 1))
+    wt_failures=$((wt_failures + 1))
     return 1
   fi
-  wt_wait_for READY 90 || { failures=$((failures + 1)); return 1; }
+  wt_wait_for READY 90 || { wt_failures=$((wt_failures + 1)); return 1; }
   check "row 0 moved up by the scroll" row_is 0 "INFO w=80 h=24 x=0 y=0"
   check "TAB, CR, LF as one cell each" row_is 1 "CTRL[???]"
   check "full row of cells" row_is 2 "$(printf '0123456789%.0s' 1 2 3 4 5 6 7 8)"
@@ -41,7 +32,7 @@ run_probe_with_key() {  # KEY REPORT EXIT_CODE
   check "nothing left of the dropped top row" absent LOST
   check "cursor at (5, 4)" equals "$(wt_cursor)" "5 4"
   wt_send_keys "$1"
-  if wt_wait_for "$2" 30; then echo "ok: $1 gives \"$2\""; else failures=$((failures + 1)); fi
+  if wt_wait_for "$2" 30; then echo "ok: $1 gives \"$2\""; else wt_failures=$((wt_failures + 1)); fi
   check "exit code $3" equals "$(wt_wait_exit 30)" "$3"
 }
 
@@ -52,7 +43,7 @@ run_probe_with_key X "KEY c=88 scan=45 ctl=16" 88
 # program goes on to its normal end.
 run_probe_with_key C-c "CONTROL EVENT 0" 100
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
+if [ "$wt_failures" -ne 0 ]; then
+  echo "$wt_failures check(s) failed"
   exit 1
 fi

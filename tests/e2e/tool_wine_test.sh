@@ -11,14 +11,6 @@ holder=$2
 work=$3
 . "$(dirname "$0")/wine-tmux.sh"
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-row() { wt_capture | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
-row_is() { [ "$(row "$1")" = "$2" ] || { echo "  row $1: \"$(row "$1")\", want \"$2\""; false; }; }
 # Rows counted from the banner line: once the program has ended, tmux's own "Pane is dead"
 # line may have scrolled the pane up by one row.
 banner_row() { wt_capture | grep -nF -- "$banner" | head -n 1 | cut -d: -f1; }
@@ -26,7 +18,6 @@ line_is() {  # line_is OFFSET TEXT: the row OFFSET rows below the banner line
   local at=$(($(banner_row) - 1 + $1))
   [ "$at" -ge 0 ] && row_is "$at" "$2"
 }
-equals() { [ "$1" = "$2" ] || { echo "  got \"$1\", want \"$2\""; false; }; }
 count_bytes() { od -An -tx1 -j9 -N4 "$1" | tr -s ' ' | sed 's/^ //'; }
 
 banner=" Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
@@ -95,8 +86,8 @@ check "no count lines; termination with Err 70" line_is 3 " Dunrovik v1.0.G term
 check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
 wt_tmux send-keys -t "$holder_pane" Enter
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
+if [ "$wt_failures" -ne 0 ]; then
+  echo "$wt_failures check(s) failed"
   exit 1
 fi
 echo "all tool checks passed under Wine"

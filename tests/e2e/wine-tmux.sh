@@ -108,3 +108,15 @@ wt_stop() {
   WT_SOCKET=
   WT_PANE=
 }
+
+# Checks for test scripts: check DESCRIPTION COMMAND... runs the command, prints "ok:" or
+# "FAILED:" and counts failures in wt_failures; the predicates print what they saw when false.
+wt_failures=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; wt_failures=$((wt_failures + 1)); fi
+}
+row() { wt_capture | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }  # row Y, without trailing blanks
+row_is() { [ "$(row "$1")" = "$2" ] || { echo "  row $1: \"$(row "$1")\", want \"$2\""; false; }; }
+equals() { [ "$1" = "$2" ] || { echo "  got \"$1\", want \"$2\""; false; }; }
