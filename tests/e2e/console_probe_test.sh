@@ -33,17 +33,15 @@ run_probe_with_key() {  # KEY REPORT EXIT_CODE
   check "cursor at (5, 4)" equals "$(wt_cursor)" "5 4"
   wt_send_keys "$1"
   if wt_wait_for "$2" 30; then echo "ok: $1 gives \"$2\""; else wt_failures=$((wt_failures + 1)); fi
-  if [ -n "$3" ]; then check "exit code $3" equals "$(wt_wait_exit 30)" "$3"; fi
+  check "exit code $3" equals "$(wt_wait_exit 30)" "$3"
 }
 
 run_probe_with_key x "KEY c=120 scan=45 ctl=0" 120
 run_probe_with_key X "KEY c=88 scan=45 ctl=16" 88
 # Under Wine in a terminal, Ctrl+C raises the control event even with processed input off
 # (Windows would deliver it as character 3). The registered handler reports it handled and the
-# program goes on: it writes its report line after the event. Its exit code is not checked: the
-# terminal's SIGINT also reaches Wine's own processes, which now and then end the program on
-# their own after the handler ran (no exit code then), a behaviour of Wine, not of the port.
-run_probe_with_key C-c "CONTROL EVENT 0" ""
+# program goes on to its normal end.
+run_probe_with_key C-c "CONTROL EVENT 0" 100
 
 if [ "$wt_failures" -ne 0 ]; then
   echo "$wt_failures check(s) failed"

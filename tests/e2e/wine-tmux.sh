@@ -27,6 +27,8 @@ if [ -z "${WINE_SERVER:-}" ]; then
 fi
 
 WT_SOCKET=
+WT_DIR=
+WT_EXIT_FILE=
 WT_PANE=
 WT_RUNS=0
 WT_OWN_SERVER=
@@ -43,6 +45,7 @@ wt_start() {
   mkdir -p "$WINEPREFIX"
   if [ -z "${WT_KEEP_SERVER:-}" ]; then WT_OWN_SERVER=1; fi
   "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 || true
+  WT_DIR=$dir
   WT_SOCKET=$dir/tmux.sock
   wt_tmux kill-server 2>/dev/null || true
   # The idle window keeps the server alive between runs, whatever the login shell does.
@@ -60,9 +63,16 @@ wt_run() {
   # The program's own path stays valid after the change of directory.
   if [ -f "$1" ]; then set -- "$(realpath "$1")" "${@:2}"; fi
   WT_RUNS=$((WT_RUNS + 1))
+  # The exit code goes to a file of its own: tmux does not always learn a program's exit status
+  # when Wine's processes close the terminal before the program has been reaped. The shell that
+  # writes it survives Ctrl+C (a trap, which the program does not inherit as "ignored").
+  WT_EXIT_FILE=$WT_DIR/exit-$WT_RUNS
+  rm -f "$WT_EXIT_FILE"
   wt_tmux new-window -d -t wt -n "run$WT_RUNS" -c "$dir" -- \
     env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
-    "$WINE_LOADER" "$@" || return 1
+    sh -c 'trap : INT QUIT; "$@"; echo $? >"$0.part" && mv "$0.part" "$0"' \
+    "$WT_EXIT_FILE" "$WINE_LOADER" "$@" ||
+    return 1
   WT_PANE="wt:run$WT_RUNS"
 }
 
@@ -92,8 +102,9 @@ wt_wait_exit() {
   local seconds=${1:-30}
   local deadline=$(($(date +%s) + seconds))
   while [ "$(date +%s)" -le "$deadline" ]; do
-    if [ "$(wt_tmux display-message -p -t "$WT_PANE" '#{pane_dead}')" = 1 ]; then
-      wt_tmux display-message -p -t "$WT_PANE" '#{pane_dead_status}'
+    if [ -f "$WT_EXIT_FILE" ]; then
+      # tmux marks the pane dead right after; callers may read the screen before or after.
+      cat "$WT_EXIT_FILE"
       return 0
     fi
     sleep 0.1
