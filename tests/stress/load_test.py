@@ -154,10 +154,13 @@ class LoadTest(unittest.TestCase):
         self.assert_runs_refused()
 
         subprocess.run(["tmux", "-S", socket, "send-keys", "Enter"], check=True)
-        while not os.path.exists(rc_file) and time.monotonic() < deadline + RUN_TIMEOUT:
+        status = ""
+        while not status and time.monotonic() < deadline + RUN_TIMEOUT:
             time.sleep(0.05)
-        with open(rc_file) as f:
-            self.assertEqual(f.read().strip(), "70")
+            if os.path.exists(rc_file):
+                with open(rc_file) as f:
+                    status = f.read().strip()  # empty until the shell has written it
+        self.assertEqual(status, "70")
         self.assertEqual(self.read_data(), before)
         # Released: root may write the read-only file, and now nothing holds it.
         self.assertEqual(self.run_once("9"), 0)
