@@ -1,0 +1,233 @@
+#include "platform/posix/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/error_codes.h"
+#include "platform/posix/signals.h"
+
+namespace dunrovik {
+namespace {
+
+bool IsValid(FileHandle file) {
+  return file >= 0 && file <= INT32_MAX;
+}
+int Fd(FileHandle file) {
+  return static_cast<int>(file);
+}
+
+// The entry of `directory` equal to `base` ignoring case; the first in byte order among several.
+int FindIgnoringCase(const std::string& directory, const char* base, std::string* entry) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return errno;
+  entry->clear();
+  bool found = false;
+  while (const dirent* item = readdir(listing)) {
+    if (strcasecmp(item->d_name, base) != 0) continue;
+    if (!found || std::strcmp(item->d_name, entry->c_str()) < 0) *entry = item->d_name;
+    found = true;
+  }
+  closedir(listing);
+  return found ? 0 : ENOENT;
+}
+
+// 32 when another process holds the file (open or locked), else 0. Holds that a filesystem or an
+// ownership rule refuses are skipped: they protect nothing there.
+uint32_t HoldExclusively(int fd, FileAccess access) {
+  struct stat status;
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const bool writing = access == FileAccess::kReadWrite;
+  if (regular && fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) != 0 &&
+      (errno == EAGAIN || errno == EBUSY)) {
+    return kWindowsSharingViolation;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return kWindowsSharingViolation;
+  struct flock whole_file = {};
+  whole_file.l_type = writing ? F_WRLCK : F_RDLCK;
+  whole_file.l_whence = SEEK_SET;
+  if (regular && fcntl(fd, F_OFD_SETLK, &whole_file) != 0 && (errno == EAGAIN || errno == EACCES)) {
+    return kWindowsSharingViolation;
+  }
+  return 0;
+}
+
+// Opened non-blocking so that neither a FIFO nor another process's lease can stall the open;
+// only a FIFO stays non-blocking, so its reads cannot hang.
+void MakeBlockingUnlessFifo(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) return;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+int ResolveFileName(const char* name, std::string* path) {
+  struct stat status;
+  if (stat(name, &status) == 0) {
+    *path = name;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash == nullptr ? name : slash + 1;
+  if (*base == '\0') return ENOENT;
+  const std::string prefix(name, static_cast<size_t>(base - name));  // "" or ".../"
+  std::string entry;
+  if (int error = FindIgnoringCase(prefix.empty() ? "." : prefix, base, &entry)) return error;
+  *path = prefix + entry;
+  return 0;
+}
+
+PosixFilePort::PosixFilePort() {
+  IgnoreSignal(SIGXFSZ);
+  IgnoreSignal(SIGIO);
+}
+
+bool PosixFilePort::Fail(int error_number) {
+  last_error_ = WindowsCodeFromErrno(error_number);
+  return false;
+}
+
+FindHandle PosixFilePort::FindFirst(const char* name, FindData* found) {
+  std::string path;
+  struct stat status;
+  int error = ResolveFileName(name, &path);
+  if (error == 0 && stat(path.c_str(), &status) != 0) error = errno;
+  if (error != 0) {
+    Fail(error);
+    return kInvalidFindHandle;
+  }
+  found->attributes = S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
+  found_name_ = name;
+  found_path_ = path;
+  return ++finds_issued_;
+}
+
+bool PosixFilePort::FindClose(FindHandle find) {
+  if (find > 0 && find <= finds_issued_) return true;
+  last_error_ = kWindowsInvalidHandle;
+  return false;
+}
+
+std::string PosixFilePort::OpenPath(const char* name) {
+  struct stat status;
+  if (found_name_ == name && stat(found_path_.c_str(), &status) == 0) return found_path_;
+  std::string path;
+  if (ResolveFileName(name, &path) == 0) return path;
+  return name;
+}
+
+FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
+  const std::string path = OpenPath(name);
+  struct stat status;
+  const bool existed = stat(path.c_str(), &status) == 0;
+  const int mode = access == FileAccess::kReadWrite ? O_RDWR : O_RDONLY;
+  const int fd = open(path.c_str(), mode | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    Fail(errno);  // EWOULDBLOCK: another process's lease, a sharing violation too
+    return kInvalidFileHandle;
+  }
+  if (const uint32_t refusal = HoldExclusively(fd, access)) {
+    close(fd);
+    last_error_ = refusal;
+    return kInvalidFileHandle;
+  }
+  MakeBlockingUnlessFifo(fd);
+  last_error_ = existed ? kWindowsAlreadyExists : 0;  // as an OPEN_ALWAYS open reports it
+  return fd;
+}
+
+uint32_t PosixFilePort::FileType(FileHandle file) {
+  struct stat status;
+  if (!IsValid(file) || fstat(Fd(file), &status) != 0) {
+    Fail(IsValid(file) ? errno : EBADF);
+    return kFileTypeUnknown;
+  }
+  if (S_ISREG(status.st_mode)) return kFileTypeDisk;
+  if (S_ISCHR(status.st_mode)) return kFileTypeCharacter;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return kFileTypePipe;
+  return kFileTypeUnknown;
+}
+
+uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high) {
+  // Without a high part the low part is a signed distance, as SetFilePointer takes it.
+  const int64_t offset =
+      high == nullptr
+          ? low
+          : static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) |
+                                 static_cast<uint32_t>(low));
+  if (offset < 0) {
+    last_error_ = kWindowsNegativeSeek;
+    return kInvalidSetFilePointer;
+  }
+  const off_t position = IsValid(file) ? lseek(Fd(file), offset, SEEK_SET) : -1;
+  // A pipe, terminal or socket has no file pointer; Windows quietly ignores a move on such a
+  // handle, and so does this port. Telling it from a disk file is the caller's job (FileType).
+  if (position < 0 && errno == ESPIPE) return static_cast<uint32_t>(low);
+  if (position < 0) {
+    Fail(IsValid(file) ? errno : EBADF);
+    return kInvalidSetFilePointer;
+  }
+  if (high != nullptr) *high = static_cast<int32_t>(static_cast<uint64_t>(position) >> 32);
+  return static_cast<uint32_t>(position);
+}
+
+// Repeats `step` (a read or write of the bytes from `done` on) until `count` bytes have moved, the
+// file ends or nothing more fits (a step of 0), or a failure other than an interruption.
+template <typename Step>
+bool PosixFilePort::TransferAll(uint32_t count, uint32_t* transferred, Step step) {
+  uint32_t done = 0;
+  bool ok = true;
+  while (ok && done < count) {
+    const ssize_t n = step(done);
+    if (n == 0) break;
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+    } else if (errno != EINTR) {
+      ok = Fail(errno);
+    }
+  }
+  if (transferred != nullptr) *transferred = done;
+  return ok;
+}
+
+bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
+                         uint32_t* transferred) {
+  auto* bytes = static_cast<char*>(destination);
+  if (transferred != nullptr) *transferred = 0;
+  if (!IsValid(file)) return Fail(EBADF);
+  return TransferAll(count, transferred,
+                     [&](uint32_t done) { return read(Fd(file), bytes + done, count - done); });
+}
+
+bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
+                          uint32_t* transferred) {
+  const auto* bytes = static_cast<const char*>(source);
+  if (transferred != nullptr) *transferred = 0;
+  const int flags = IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
+  if (flags < 0) return Fail(IsValid(file) ? errno : EBADF);
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    last_error_ = kWindowsAccessDenied;  // a handle opened for reading only, as Windows says
+    return false;
+  }
+  return TransferAll(count, transferred,
+                     [&](uint32_t done) { return write(Fd(file), bytes + done, count - done); });
+}
+
+bool PosixFilePort::Close(FileHandle file) {
+  if (!IsValid(file)) return Fail(EBADF);
+  // Linux releases the descriptor even when close reports EINTR.
+  if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
+  return true;
+}
+
+}  // namespace dunrovik

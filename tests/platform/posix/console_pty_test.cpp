@@ -1,0 +1,378 @@
+// The terminal console port against pseudo-terminals: the test plays the terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/posix/console.h"
+#include "platform/posix/process.h"
+#include "platform/posix/terminal_restore.h"
+#include "platform/posix/test_support.h"
+#include "terminal/cp437.h"
+
+namespace dunrovik {
+namespace {
+
+// A child process in a session of its own whose controlling terminal is a new pseudo-terminal of
+// 40 x 10 cells. The test holds the terminal's other side.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    slave_name_ = ptsname(master_);
+    winsize size = {};
+    size.ws_col = 40;
+    size.ws_row = 10;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+
+  // Starts `body` in the child; `terminal_output`: standard output is the terminal too.
+  void Start(const std::function<std::string()>& body, bool terminal_output) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    std::fflush(nullptr);
+    child_ = fork();
+    if (child_ == 0) {
+      close(report[0]);
+      close(master_);
+      setsid();
+      const int terminal = open(slave_name_.c_str(), O_RDWR);  // becomes the controlling one
+      if (terminal_output) dup2(terminal, 1);
+      signal(SIGHUP, SIG_IGN);  // as the tool does; the test hangs up the terminal
+      const std::string text = body();
+      [[maybe_unused]] ssize_t ignored = write(report[1], text.data(), text.size());
+      _exit(0);
+    }
+    close(report[1]);
+    report_fd_ = report[0];
+  }
+
+  // Reads what the child sends to the terminal until `needle` has arrived (true) or 5 s passed.
+  bool ReadUntil(const std::string& needle) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output_.find(needle) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ReadSome(100);
+    }
+    return true;
+  }
+
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Hangs up the terminal: the child's side sees its end.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
+  // Waits for the child (reading its terminal output on the way) and gives its report.
+  ChildResult Finish() {
+    ChildResult result;
+    result.report = ReadAll(report_fd_);
+    close(report_fd_);
+    while (master_ >= 0 && ReadSome(100)) {
+    }
+    waitpid(child_, &result.status, 0);
+    child_ = -1;
+    return result;
+  }
+
+  const std::string& output() const { return output_; }
+  const std::string& slave_name() const { return slave_name_; }
+
+ private:
+  // False when nothing came within `timeout_ms` or the terminal has no other side any more.
+  bool ReadSome(int timeout_ms) {
+    pollfd in = {master_, POLLIN, 0};
+    if (poll(&in, 1, timeout_ms) <= 0) return false;
+    char buffer[1024];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  std::string slave_name_;
+  pid_t child_ = -1;
+  int report_fd_ = -1;
+  std::string output_;
+};
+
+bool IsRaw(int fd) {
+  termios modes;
+  if (tcgetattr(fd, &modes) != 0) return false;
+  return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (modes.c_iflag & ICRNL) == 0;
+}
+
+bool IsCooked(int fd) {
+  termios modes;
+  if (tcgetattr(fd, &modes) != 0) return false;
+  return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG) &&
+         (modes.c_iflag & ICRNL) != 0;
+}
+
+double CpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string Hex(uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02x ", byte);
+  return text;
+}
+
+// Reads key-down characters until Enter, as hex; "end" when the input ends first.
+std::string ReadLineOfKeys(PosixConsolePort& port, ConsoleHandle keyboard) {
+  std::string keys;
+  for (;;) {
+    port.WaitForInput(keyboard);
+    InputRecord record;
+    bool available = false;
+    if (!port.PeekInput(keyboard, &record, &available)) return keys + "peek failed";
+    if (!available) {
+      if (port.InputEnded(keyboard)) return keys + "end";
+      continue;
+    }
+    port.ReadInput(keyboard, &record);
+    keys += Hex(record.character);
+    if (record.character == 13) return keys;
+  }
+}
+
+TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        const ConsoleHandle keyboard = port.OpenKeyboard();
+        std::string report = IsRaw(static_cast<int>(keyboard)) ? "raw;" : "not raw;";
+        [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
+        const double cpu = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        port.WaitForInput(keyboard);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        report += waited >= std::chrono::milliseconds(200) ? "waited;" : "did not wait;";
+        report += CpuSeconds() - cpu < 0.05 ? "idle;" : "busy;";
+        report += ReadLineOfKeys(port, keyboard) + ";";
+        ignored = write(static_cast<int>(keyboard), "GOT", 3);
+        report += ReadLineOfKeys(port, keyboard) + ";";
+        report += port.InputEnded(keyboard) ? "ended" : "not ended";
+        return report;
+      },
+      false);
+  ASSERT_TRUE(terminal.ReadUntil("READY"));
+  usleep(300 * 1000);
+  terminal.Send("a\xC3\xA9\x1B[A\x7F\x1Bx\r");
+  ASSERT_TRUE(terminal.ReadUntil("GOT"));
+  terminal.Send("z");
+  usleep(100 * 1000);
+  terminal.HangUp();
+  const ChildResult result = terminal.Finish();
+  EXPECT_EQ(result.report, "raw;waited;idle;61 82 00 08 78 0d ;7a end;ended");
+}
+
+TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        ScreenInfo info;
+        std::string report = port.GetScreenInfo(1, &info) ? "" : "no screen ";
+        report += std::to_string(info.width) + "x" + std::to_string(info.height) + " at " +
+                  std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
+        const uint8_t bytes[] = {'A', 0x01, 0x0D, 0x1B, 0x07, 0x00, 0x7F, 0xB0};
+        Cell cells[8];
+        for (int i = 0; i < 8; ++i) cells[i] = Cell{bytes[i], 7};
+        port.WriteRow(1, cells, 8, 2, 1);
+        Cell tail[4] = {{'T', 7}, {'A', 0x1E}, {'I', 7}, {'L', 7}};
+        port.WriteRow(1, tail, 4, 38, 2);  // the last two cells fall off the row
+        port.ScrollUp(1, 40, 10, Cell{' ', 7});
+        report += port.SetCursorPosition(1, 39, 9) ? " moved" : " not moved";
+        report += port.SetCursorPosition(1, 40, 0) ? " outside" : " stayed";
+        port.GetScreenInfo(1, &info);
+        report += " now " + std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
+        CursorInfo cursor;
+        port.GetCursorInfo(1, &cursor);
+        report +=
+            " cursor " + std::to_string(cursor.size) + (cursor.visible ? " shown" : " hidden");
+        port.SetCursorInfo(1, CursorInfo{cursor.size, false});
+        port.Beep();
+        [[maybe_unused]] ssize_t ignored = write(1, "END", 3);
+        RestoreTerminal();
+        return report;
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Send("\x1b[4;7R");
+  ASSERT_TRUE(terminal.ReadUntil("END"));
+  const ChildResult result = terminal.Finish();
+  EXPECT_EQ(result.report, "40x10 at 6,3 moved stayed now 39,9 cursor 25 shown");
+
+  const std::string grey = "\x1b[0;37;40m";
+  const std::string& output = terminal.output();
+  const std::string row =
+      "\x1b[2;3H" + grey + "A\u263A\u266A\u2190\u2022 \u2302\u2591" + "\x1b[4;7H";
+  EXPECT_NE(output.find(row), std::string::npos) << testing::PrintToString(output);
+  const std::string clipped = "\x1b[3;39H" + grey + "T\x1b[0;93;44mA\x1b[4;7H";
+  EXPECT_NE(output.find(clipped), std::string::npos) << testing::PrintToString(output);
+  const std::string scroll = grey + "\x1b[10;1H\r\n\x1b[10;1H" + std::string(40, ' ') + "\x1b[4;7H";
+  EXPECT_NE(output.find(scroll), std::string::npos) << testing::PrintToString(output);
+  const std::string ending = "\x1b[10;40H\x1b[?25l\aEND\x1b[0m\x1b[?25h";
+  EXPECT_NE(output.find(ending), std::string::npos) << testing::PrintToString(output);
+}
+
+TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        Cell cells[32];
+        for (int first = 0; first < 256; first += 32) {
+          for (int i = 0; i < 32; ++i) cells[i] = Cell{static_cast<uint8_t>(first + i), 7};
+          port.WriteRow(1, cells, 32, 0, first / 32);
+        }
+        return std::string();
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Send("\x1b[1;1R");
+  terminal.Finish();
+  std::string glyphs;  // the output without its escape sequences
+  const std::string& output = terminal.output();
+  for (size_t at = output.find("\x1b[6n") + 4; at < output.size(); ++at) {
+    if (output[at] == '\x1b') {
+      while (at < output.size() && !(output[at] >= 0x40 && output[at] <= 0x7E && output[at] != '['))
+        ++at;
+      continue;
+    }
+    glyphs.push_back(output[at]);
+  }
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) expected += Cp437Utf8(static_cast<uint8_t>(byte));
+  EXPECT_EQ(glyphs, expected);
+}
+
+TEST(ConsolePtyTest, WithoutAnAnswerTheCursorStartsAtTheBottomRow) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        ScreenInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        port.GetScreenInfo(1, &info);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        std::string report = std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
+        report += waited < std::chrono::seconds(1) ? " bounded" : " too long";
+        port.GetScreenInfo(1, &info);  // asked once only
+        return report;
+      },
+      true);
+  const ChildResult result = terminal.Finish();
+  EXPECT_EQ(result.report, "0,9 bounded");
+  const std::string& output = terminal.output();
+  EXPECT_EQ(output.find("\x1b[6n"), output.rfind("\x1b[6n"));
+}
+
+TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswerAreKept) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        const ConsoleHandle keyboard = port.OpenKeyboard();
+        ScreenInfo info;
+        port.GetScreenInfo(1, &info);
+        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
+               ReadLineOfKeys(port, keyboard);
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Send("x\x1b[2;5Ry\r");
+  EXPECT_EQ(terminal.Finish().report, "4,1 78 79 0d ");
+}
+
+TEST(ConsolePtyTest, EveryWayOutPutsTheTerminalBack) {
+  enum class Ending { kCloseKeyboard, kExit, kFatalExit, kReturnFromMain };
+  for (Ending ending :
+       {Ending::kCloseKeyboard, Ending::kExit, Ending::kFatalExit, Ending::kReturnFromMain}) {
+    PseudoTerminal terminal;
+    terminal.Start(
+        [ending] {
+          static PosixConsolePort port;  // not destroyed by exit(): the exit handler restores
+          const ConsoleHandle keyboard = port.OpenKeyboard();
+          if (!IsRaw(static_cast<int>(keyboard))) return std::string("not raw");
+          PosixProcessPort process(0, nullptr);
+          if (ending == Ending::kFatalExit) process.FatalExit();
+          if (ending == Ending::kExit) process.Exit(3);
+          if (ending == Ending::kReturnFromMain) std::exit(4);
+          port.CloseHandle(keyboard);
+          const int side = open("/dev/tty", O_RDWR | O_NOCTTY);
+          return std::string(IsCooked(side) ? "closed" : "left raw");
+        },
+        false);
+    const ChildResult result = terminal.Finish();
+    const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_TRUE(IsCooked(side)) << "ending " << static_cast<int>(ending);
+    close(side);
+    const int expected_status[] = {0, 3, 255, 4};
+    EXPECT_EQ(WEXITSTATUS(result.status), expected_status[static_cast<int>(ending)]);
+    EXPECT_EQ(result.report, ending == Ending::kCloseKeyboard ? "closed" : "");
+  }
+}
+
+TEST(ConsolePtyTest, WithoutATerminalNothingIsShownAndNoKeyArrives) {
+  int sink[2];
+  ASSERT_EQ(pipe(sink), 0);
+  const ChildResult result = RunInChild([&] {
+    setsid();  // no controlling terminal
+    dup2(sink[1], 1);
+    dup2(sink[1], 2);
+    PosixConsolePort port;
+    ScreenInfo info;
+    Cell cell{'x', 7};
+    CursorInfo cursor;
+    std::string report;
+    for (ConsoleHandle handle : {port.StandardOutput(), port.StandardError()}) {
+      report += port.IsConsole(handle) ? "console " : "- ";
+      report += port.GetScreenInfo(handle, &info) ? "info " : "- ";
+      report += port.WriteRow(handle, &cell, 1, 0, 0) ? "wrote " : "- ";
+      report += port.ScrollUp(handle, 80, 24, cell) ? "scrolled " : "- ";
+      report += port.SetCursorPosition(handle, 0, 0) ? "moved " : "- ";
+      report += port.GetCursorInfo(handle, &cursor) ? "cursor " : "- ";
+      report += port.SetMode(handle, kOutputModeProcessedWrap) ? "mode " : "- ";
+    }
+    port.Beep();
+    const ConsoleHandle keyboard = port.OpenKeyboard();
+    InputRecord record;
+    bool available = true;
+    report += keyboard == kInvalidConsoleHandle ? "no keyboard " : "keyboard ";
+    report += port.PeekInput(keyboard, &record, &available) ? "peeked " : "- ";
+    report += port.InputEnded(keyboard) ? "ended" : "waiting";
+    port.WaitForInput(keyboard);  // returns at once
+    return report;
+  });
+  close(sink[1]);
+  EXPECT_EQ(result.report, "- - - - - - - - - - - - - - no keyboard - ended");
+  EXPECT_EQ(ReadAll(sink[0]), "");
+  close(sink[0]);
+}
+
+}  // namespace
+}  // namespace dunrovik

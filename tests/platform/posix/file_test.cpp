@@ -1,0 +1,349 @@
+#include "platform/posix/file.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "platform/posix/error_codes.h"
+#include "platform/posix/test_support.h"
+
+namespace dunrovik {
+namespace {
+
+constexpr uint32_t kSharingViolation = 32;
+
+class PosixFilePortTest : public testing::Test {
+ protected:
+  // Opens `name`, writes `bytes` at `offset`, closes; false on any failure.
+  bool WriteAt(const char* name, int32_t offset, const std::string& bytes) {
+    const FileHandle file = port_.Open(name, FileAccess::kReadWrite);
+    if (file == kInvalidFileHandle) return false;
+    uint32_t written = 0;
+    const bool ok = port_.SetPosition(file, offset, nullptr) == static_cast<uint32_t>(offset) &&
+                    port_.Write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+    return port_.Close(file) && ok && written == bytes.size();
+  }
+
+  TempDirectory directory_;
+  PosixFilePort port_;
+};
+
+TEST_F(PosixFilePortTest, FindsTheExactNameFirst) {
+  WriteFile("MYSTIC.DAT", "upper");
+  WriteFile("mystic.dat", "lower");
+  FindData found;
+  const FindHandle find = port_.FindFirst("MYSTIC.DAT", &found);
+  ASSERT_NE(find, kInvalidFindHandle);
+  EXPECT_EQ(found.attributes, kAttributeNormal);
+  EXPECT_TRUE(port_.FindClose(find));
+  ASSERT_TRUE(WriteAt("MYSTIC.DAT", 0, "U"));
+  EXPECT_EQ(ReadFile("MYSTIC.DAT"), "Upper");
+  EXPECT_EQ(ReadFile("mystic.dat"), "lower");
+}
+
+TEST_F(PosixFilePortTest, FindsAndOpensTheNameInAnotherLetterCase) {
+  WriteFile("mystic.dat", "0123456789abcdef");
+  FindData found;
+  const FindHandle find = port_.FindFirst("MYSTIC.DAT", &found);
+  ASSERT_NE(find, kInvalidFindHandle);
+  EXPECT_EQ(found.attributes & (kAttributeDirectory | kAttributeVolumeLabel), 0u);
+  port_.FindClose(find);
+  ASSERT_TRUE(WriteAt("MYSTIC.DAT", 9, "WXYZ"));
+  EXPECT_EQ(ReadFile("mystic.dat"), "012345678WXYZdef");
+  EXPECT_FALSE(std::filesystem::exists("MYSTIC.DAT"));
+}
+
+TEST_F(PosixFilePortTest, OpenResolvesTheCaseWithoutAFindFirst) {
+  WriteFile("Mystic.Dat", "abc");
+  ASSERT_TRUE(WriteAt("MYSTIC.DAT", 1, "X"));
+  EXPECT_EQ(ReadFile("Mystic.Dat"), "aXc");
+  EXPECT_FALSE(std::filesystem::exists("MYSTIC.DAT"));
+}
+
+TEST_F(PosixFilePortTest, LooksUpInTheNamedDirectory) {
+  std::filesystem::create_directory("sub");
+  WriteFile("sub/mystic.dat", "x");
+  FindData found;
+  EXPECT_NE(port_.FindFirst("sub/MYSTIC.DAT", &found), kInvalidFindHandle);
+  port_.SetLastError(0);
+  EXPECT_EQ(port_.FindFirst("nothere/MYSTIC.DAT", &found), kInvalidFindHandle);
+  EXPECT_EQ(port_.GetLastError(), 2u);
+}
+
+TEST_F(PosixFilePortTest, MissingNameIsNotFoundAndOpenCreatesIt) {
+  FindData found;
+  EXPECT_EQ(port_.FindFirst("MYSTIC.DAT", &found), kInvalidFindHandle);
+  EXPECT_EQ(port_.GetLastError(), 2u);
+  const FileHandle file = port_.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+  ASSERT_NE(file, kInvalidFileHandle);
+  EXPECT_EQ(port_.GetLastError(), 0u);  // created
+  EXPECT_TRUE(port_.Close(file));
+  EXPECT_TRUE(std::filesystem::exists("MYSTIC.DAT"));
+  const FileHandle again = port_.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+  ASSERT_NE(again, kInvalidFileHandle);
+  EXPECT_EQ(port_.GetLastError(), kWindowsAlreadyExists);  // opened, as OPEN_ALWAYS reports it
+  EXPECT_TRUE(port_.Close(again));
+}
+
+TEST_F(PosixFilePortTest, DirectoryIsReportedAsDirectory) {
+  std::filesystem::create_directory("mystic.dat");
+  FindData found;
+  const FindHandle find = port_.FindFirst("MYSTIC.DAT", &found);
+  ASSERT_NE(find, kInvalidFindHandle);
+  EXPECT_EQ(found.attributes, kAttributeDirectory);
+  port_.FindClose(find);
+}
+
+TEST_F(PosixFilePortTest, FindCloseOfAnUnknownHandleFails) {
+  EXPECT_FALSE(port_.FindClose(kInvalidFindHandle));
+  EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
+  EXPECT_FALSE(port_.FindClose(12345));
+}
+
+TEST_F(PosixFilePortTest, FifoOpensAtOnceAndIsNoDiskFile) {
+  ASSERT_EQ(mkfifo("MYSTIC.DAT", 0666), 0);
+  for (FileAccess access : {FileAccess::kReadOnly, FileAccess::kReadWrite}) {
+    const auto start = std::chrono::steady_clock::now();
+    const FileHandle file = port_.Open("MYSTIC.DAT", access);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_NE(file, kInvalidFileHandle);
+    EXPECT_EQ(port_.FileType(file), kFileTypePipe);
+    port_.SetLastError(0);
+    EXPECT_EQ(port_.SetPosition(file, 0, nullptr), 0u) << "a move on a pipe is quietly ignored";
+    EXPECT_EQ(port_.GetLastError(), 0u);
+    char byte;
+    uint32_t got = 7;
+    port_.Read(file, &byte, 1, &got);  // an empty FIFO without writer must not hang either
+    EXPECT_EQ(got, 0u);
+    EXPECT_TRUE(port_.Close(file));
+  }
+}
+
+TEST_F(PosixFilePortTest, FileTypes) {
+  WriteFile("plain", "x");
+  const FileHandle plain = port_.Open("plain", FileAccess::kReadWrite);
+  EXPECT_EQ(port_.FileType(plain), kFileTypeDisk);
+  port_.Close(plain);
+
+  const int null_device = open("/dev/null", O_RDONLY);
+  EXPECT_EQ(port_.FileType(null_device), kFileTypeCharacter);
+  close(null_device);
+
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  EXPECT_EQ(port_.FileType(sockets[0]), kFileTypePipe);
+  close(sockets[0]);
+  close(sockets[1]);
+
+  port_.SetLastError(0);
+  EXPECT_EQ(port_.FileType(kInvalidFileHandle), kFileTypeUnknown);
+  EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
+}
+
+TEST_F(PosixFilePortTest, ReadsFewerBytesAtTheEndWithoutFailure) {
+  WriteFile("data", std::string("\0\1\2\3\4\5\6\7\x08\x09\x0A", 11));
+  const FileHandle file = port_.Open("data", FileAccess::kReadWrite);
+  ASSERT_NE(file, kInvalidFileHandle);
+  char field[4] = {'?', '?', '?', '?'};
+  uint32_t got = 0;
+  EXPECT_EQ(port_.SetPosition(file, 9, nullptr), 9u);
+  EXPECT_TRUE(port_.Read(file, field, 4, &got));
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(field[0], 9);
+  EXPECT_EQ(field[1], 10);
+  EXPECT_EQ(port_.SetPosition(file, 100, nullptr), 100u);  // beyond the end: allowed
+  EXPECT_TRUE(port_.Read(file, field, 4, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(port_.Close(file));
+}
+
+TEST_F(PosixFilePortTest, PositionsWithSixtyFourBitOffsets) {
+  WriteFile("data", "x");
+  const FileHandle file = port_.Open("data", FileAccess::kReadWrite);
+  int32_t high = 1;
+  EXPECT_EQ(port_.SetPosition(file, 16, &high), 16u);
+  EXPECT_EQ(high, 1);
+  EXPECT_EQ(lseek(static_cast<int>(file), 0, SEEK_CUR), (int64_t{1} << 32) + 16);
+  port_.SetLastError(0);
+  EXPECT_EQ(port_.SetPosition(file, -1, nullptr), kInvalidSetFilePointer);
+  EXPECT_EQ(port_.GetLastError(), kWindowsNegativeSeek);
+  EXPECT_TRUE(port_.Close(file));
+  EXPECT_EQ(port_.SetPosition(file, 0, nullptr), kInvalidSetFilePointer);
+  EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
+}
+
+TEST_F(PosixFilePortTest, WriteOnAReadOnlyHandleIsAccessDenied) {
+  WriteFile("data", "0123456789abcd");
+  const FileHandle file = port_.Open("data", FileAccess::kReadOnly);
+  ASSERT_NE(file, kInvalidFileHandle);
+  uint32_t written = 9;
+  EXPECT_FALSE(port_.Write(file, "WXYZ", 4, &written));
+  EXPECT_EQ(port_.GetLastError(), kWindowsAccessDenied);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(port_.Close(file));
+  EXPECT_EQ(ReadFile("data"), "0123456789abcd");
+}
+
+TEST_F(PosixFilePortTest, CloseTwiceFails) {
+  WriteFile("data", "x");
+  const FileHandle file = port_.Open("data", FileAccess::kReadWrite);
+  EXPECT_TRUE(port_.Close(file));
+  EXPECT_FALSE(port_.Close(file));
+  EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
+}
+
+TEST_F(PosixFilePortTest, ErrorModeIsANoOp) {
+  EXPECT_EQ(port_.SetErrorMode(kQuietErrorMode), 0u);
+  EXPECT_EQ(port_.SetErrorMode(0), 0u);
+}
+
+// ---- exclusivity ----
+
+struct HolderCase {
+  const char* name;
+  std::function<bool()> hold;  // runs in another process
+};
+
+const HolderCase kHolders[] = {
+    {"open_for_reading", [] { return open("MYSTIC.DAT", O_RDONLY) >= 0; }},
+    {"open_for_writing", [] { return open("MYSTIC.DAT", O_WRONLY) >= 0; }},
+    {"flock_shared",
+     [] {
+       const int fd = open("MYSTIC.DAT", O_RDONLY);
+       return fd >= 0 && flock(fd, LOCK_SH) == 0;
+     }},
+    {"posix_record_lock",
+     [] {
+       const int fd = open("MYSTIC.DAT", O_RDWR);
+       return fd >= 0 && lockf(fd, F_TLOCK, 0) == 0;
+     }},
+};
+
+class PosixFileSharingTest : public testing::TestWithParam<HolderCase> {};
+
+TEST_P(PosixFileSharingTest, OpenFailsWhileAnotherProcessHoldsTheFile) {
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "0123456789abc");
+  HoldingChild holder(GetParam().hold);
+  ASSERT_TRUE(holder.held());
+  PosixFilePort port;
+  EXPECT_EQ(port.Open("MYSTIC.DAT", FileAccess::kReadWrite), kInvalidFileHandle);
+  EXPECT_EQ(port.GetLastError(), kSharingViolation);
+  holder.Release();
+  const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+  EXPECT_NE(file, kInvalidFileHandle);
+  port.Close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, PosixFileSharingTest, testing::ValuesIn(kHolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PosixFileHoldTest, ReadOnlyFallbackFailsWhileAnotherProcessWrites) {
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "x");
+  HoldingChild writer([] { return open("MYSTIC.DAT", O_WRONLY) >= 0; });
+  ASSERT_TRUE(writer.held());
+  PosixFilePort port;
+  EXPECT_EQ(port.Open("MYSTIC.DAT", FileAccess::kReadOnly), kInvalidFileHandle);
+  EXPECT_EQ(port.GetLastError(), kSharingViolation);
+}
+
+TEST(PosixFileHoldTest, NoOtherProcessGetsTheFileWhileThePortHoldsIt) {
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "x");
+  PosixFilePort port;
+  const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+  ASSERT_NE(file, kInvalidFileHandle);
+
+  const ChildResult second_tool = RunInChild([] {
+    PosixFilePort other;
+    const FileHandle attempt = other.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    const FileHandle fallback = other.Open("MYSTIC.DAT", FileAccess::kReadOnly);
+    return std::to_string(attempt) + " " + std::to_string(fallback) + " " +
+           std::to_string(other.GetLastError());
+  });
+  EXPECT_EQ(second_tool.report, "-1 -1 32");
+
+  const ChildResult locker = RunInChild([] {
+    // Open without waiting for a lease break, then try every kind of lock.
+    const int fd = open("MYSTIC.DAT", O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return std::string(errno == EWOULDBLOCK ? "lease" : "open failed");
+    struct flock whole = {};
+    whole.l_type = F_RDLCK;
+    const bool flocked = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    const bool record_locked = fcntl(fd, F_SETLK, &whole) == 0;
+    return std::string(flocked || record_locked ? "got a lock" : "locks refused");
+  });
+  EXPECT_TRUE(locker.report == "lease" || locker.report == "locks refused") << locker.report;
+  EXPECT_TRUE(WIFEXITED(locker.status));
+
+  EXPECT_TRUE(port.Close(file));
+  const ChildResult after = RunInChild([] {
+    const int fd = open("MYSTIC.DAT", O_RDONLY | O_NONBLOCK);
+    return std::string(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? "free" : "held");
+  });
+  EXPECT_EQ(after.report, "free");
+}
+
+// ---- permissions and limits (in children) ----
+
+// Drops root privileges in a child so that file permissions apply, as they do to users.
+bool BecomeUnprivileged() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+TEST(PosixFileLimitsTest, ReadOnlyFileOpensForReadingOnly) {
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "0123456789abcd");
+  ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod("MYSTIC.DAT", 0444), 0);
+  const ChildResult result = RunInChild([] {
+    if (!BecomeUnprivileged()) return std::string("could not drop privileges");
+    PosixFilePort port;
+    std::string report;
+    const FileHandle denied = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    report += "rw:" + std::to_string(denied) + "/" + std::to_string(port.GetLastError());
+    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadOnly);
+    report += " ro:" + std::string(file >= 0 ? "ok" : "failed");
+    char field[4];
+    uint32_t count = 0;
+    port.SetPosition(file, 9, nullptr);
+    const bool read = port.Read(file, field, 4, &count);
+    report += " read:" + std::to_string(read) + "/" + std::to_string(count);
+    port.SetPosition(file, 9, nullptr);
+    const bool wrote = port.Write(file, "WXYZ", 4, &count);
+    report += " write:" + std::to_string(wrote) + "/" + std::to_string(port.GetLastError());
+    return report;
+  });
+  EXPECT_EQ(result.report, "rw:-1/5 ro:ok read:1/4 write:0/5");
+  EXPECT_EQ(ReadFile("MYSTIC.DAT"), "0123456789abcd");
+}
+
+TEST(PosixFileLimitsTest, FileSizeLimitFailsTheWriteWithDiskFull) {
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "012345678");
+  const ChildResult result = RunInChild([] {
+    const rlimit limit = {10, 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    PosixFilePort port;
+    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    uint32_t written = 0;
+    port.SetPosition(file, 9, nullptr);
+    const bool ok = port.Write(file, "WXYZ", 4, &written);
+    return "write:" + std::to_string(ok) + " count:" + std::to_string(written) +
+           " code:" + std::to_string(port.GetLastError());
+  });
+  ASSERT_TRUE(WIFEXITED(result.status)) << "the child was ended by a signal";
+  EXPECT_EQ(result.report, "write:0 count:1 code:112");
+}
+
+}  // namespace
+}  // namespace dunrovik

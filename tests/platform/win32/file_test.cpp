@@ -1,0 +1,265 @@
+// The Windows file port against real files, with failures read through the guarded system call
+// exactly as the data-file operations read them.
+#include "platform/win32/file.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "errors/guarded_call.h"
+#include "platform/win32/temp_directory.h"
+
+namespace dunrovik {
+namespace {
+
+constexpr uint32_t kErrorFileNotFound = 2;
+constexpr uint32_t kErrorPathNotFound = 3;
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorInvalidHandle = 6;
+constexpr uint32_t kErrorSharingViolation = 32;
+constexpr uint32_t kErrorNegativeSeek = 131;
+constexpr uint32_t kErrorAlreadyExists = 183;
+
+class FilePortTest : public ::testing::Test {
+ protected:
+  ~FilePortTest() override {
+    for (FileHandle file : open_) files_.Close(file);
+  }
+
+  // Opens through the guarded call; the handle is closed with the fixture when it is valid.
+  Guarded<FileHandle> Open(const std::string& name, FileAccess access) {
+    auto opened = GuardedSystemCall(files_, [&] { return files_.Open(name.c_str(), access); });
+    if (opened.value != kInvalidFileHandle) open_.push_back(opened.value);
+    return opened;
+  }
+  FileHandle OpenOrFail(const std::string& name, FileAccess access) {
+    const FileHandle file = Open(name, access).value;
+    EXPECT_NE(file, kInvalidFileHandle) << name;
+    return file;
+  }
+  Guarded<uint32_t> Seek(FileHandle file, int32_t low, int32_t* high) {
+    return GuardedSystemCall(files_, [&] { return files_.SetPosition(file, low, high); });
+  }
+  // Reads up to `count` bytes at the current offset; the bytes that arrived.
+  std::string ReadBytes(FileHandle file, uint32_t count) {
+    std::string bytes(count, '\0');
+    uint32_t transferred = 99;
+    auto read = GuardedSystemCall(
+        files_, [&] { return files_.Read(file, bytes.data(), count, &transferred); });
+    EXPECT_TRUE(read.ok()) << read.code;
+    EXPECT_TRUE(read.value);
+    bytes.resize(transferred);
+    return bytes;
+  }
+  Guarded<bool> WriteBytes(FileHandle file, const std::string& bytes, uint32_t* transferred) {
+    return GuardedSystemCall(files_, [&] {
+      return files_.Write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), transferred);
+    });
+  }
+
+  Win32Files files_;
+  TempDirectory dir_;
+  std::vector<FileHandle> open_;
+};
+
+TEST_F(FilePortTest, OpenCreatesAMissingFileEmpty) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  auto opened = Open(name, FileAccess::kReadWrite);
+  ASSERT_NE(opened.value, kInvalidFileHandle);
+  EXPECT_TRUE(ReadBytes(opened.value, 4).empty());
+  EXPECT_EQ(GetFileAttributesA(name.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST_F(FilePortTest, OpenOfAnExistingFileSucceedsButLeavesAlreadyExists) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  WriteWholeFile(name, "0123456789abc");
+  auto opened = Open(name, FileAccess::kReadWrite);
+  EXPECT_NE(opened.value, kInvalidFileHandle);
+  EXPECT_EQ(opened.code, kErrorAlreadyExists);
+  EXPECT_EQ(opened.error, 75);
+}
+
+TEST_F(FilePortTest, OpenGivesAnInheritableHandle) {
+  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  DWORD flags = 0;
+  ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file), &flags));
+  EXPECT_NE(flags & HANDLE_FLAG_INHERIT, 0u);
+}
+
+TEST_F(FilePortTest, WritesReadWriteThenRefusesWritesReadOnly) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  const FileHandle writable = OpenOrFail(name, FileAccess::kReadWrite);
+  uint32_t written = 0;
+  EXPECT_TRUE(WriteBytes(writable, "ABCDEFGHIJKLM", &written).ok());
+  EXPECT_EQ(written, 13u);
+  EXPECT_TRUE(GuardedSystemCall(files_, [&] { return files_.Close(writable); }).ok());
+  open_.clear();
+  ASSERT_EQ(ReadWholeFile(name), "ABCDEFGHIJKLM");
+
+  const FileHandle readable = OpenOrFail(name, FileAccess::kReadOnly);
+  EXPECT_EQ(ReadBytes(readable, 13), "ABCDEFGHIJKLM");
+  ASSERT_TRUE(Seek(readable, 9, nullptr).ok());
+  written = 99;
+  auto refused = WriteBytes(readable, "wxyz", &written);
+  EXPECT_FALSE(refused.value);
+  EXPECT_EQ(refused.code, kErrorAccessDenied);
+  EXPECT_EQ(refused.error, 70);
+  EXPECT_EQ(written, 0u);
+  files_.Close(readable);
+  open_.clear();
+  EXPECT_EQ(ReadWholeFile(name), "ABCDEFGHIJKLM");
+}
+
+struct RefusedOpenCase {
+  const char* what;
+  FileAccess access;
+};
+
+class RefusedOpenTest : public FilePortTest,
+                        public ::testing::WithParamInterface<RefusedOpenCase> {};
+
+TEST_P(RefusedOpenTest, MissingDirectoryIsPathNotFound) {
+  auto opened = Open(dir_.Join("nowhere\\MYSTIC.DAT"), GetParam().access);
+  EXPECT_EQ(opened.value, kInvalidFileHandle);
+  EXPECT_EQ(opened.code, kErrorPathNotFound);
+  EXPECT_EQ(opened.error, 76);
+}
+
+TEST_P(RefusedOpenTest, FileHeldWithoutSharingIsASharingViolation) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  WriteWholeFile(name, "0123456789abc");
+  OpenOrFail(name, FileAccess::kReadOnly);
+  auto second = Open(name, GetParam().access);
+  EXPECT_EQ(second.value, kInvalidFileHandle);
+  EXPECT_EQ(second.code, kErrorSharingViolation);
+  EXPECT_EQ(second.error, 70);
+  EXPECT_EQ(ReadWholeFile(name), "");  // our own reader is refused too while the file is held
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccessModes, RefusedOpenTest,
+                         ::testing::Values(RefusedOpenCase{"ReadWrite", FileAccess::kReadWrite},
+                                           RefusedOpenCase{"ReadOnly", FileAccess::kReadOnly}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+struct FindCase {
+  const char* what;
+  bool directory;
+};
+
+class FindFirstTest : public FilePortTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindFirstTest, ReportsTheDirectoryAttributeOfWhatItFinds) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  if (GetParam().directory) {
+    ASSERT_TRUE(CreateDirectoryA(name.c_str(), nullptr));
+  } else {
+    WriteWholeFile(name, "x");
+  }
+  FindData found;
+  auto find = GuardedSystemCall(files_, [&] { return files_.FindFirst(name.c_str(), &found); });
+  ASSERT_NE(find.value, kInvalidFindHandle);
+  EXPECT_TRUE(find.ok()) << find.code;
+  EXPECT_EQ((found.attributes & kAttributeDirectory) != 0, GetParam().directory);
+  EXPECT_EQ(found.attributes & kAttributeVolumeLabel, 0u);
+  EXPECT_TRUE(GuardedSystemCall(files_, [&] { return files_.FindClose(find.value); }).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOrDirectory, FindFirstTest,
+                         ::testing::Values(FindCase{"File", false}, FindCase{"Directory", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FilePortTest, FindFirstOfAMissingNameFindsNothing) {
+  FindData found;
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  auto find = GuardedSystemCall(files_, [&] { return files_.FindFirst(name.c_str(), &found); });
+  EXPECT_EQ(find.value, kInvalidFindHandle);
+  EXPECT_EQ(find.code, kErrorFileNotFound);
+  EXPECT_EQ(find.error, 53);
+}
+
+TEST_F(FilePortTest, FileTypeTellsADiskFileFromADevice) {
+  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  EXPECT_EQ(files_.FileType(file), kFileTypeDisk);
+  const FileHandle device = OpenOrFail("NUL", FileAccess::kReadWrite);
+  EXPECT_NE(files_.FileType(device), kFileTypeDisk);
+}
+
+TEST_F(FilePortTest, ShortReadAtTheEndFillsOnlyTheBytesPresent) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  WriteWholeFile(name, std::string("012345678\x05\x01", 11));
+  const FileHandle file = OpenOrFail(name, FileAccess::kReadWrite);
+  ASSERT_TRUE(Seek(file, 9, nullptr).ok());
+  EXPECT_EQ(ReadBytes(file, 4), std::string("\x05\x01", 2));
+  EXPECT_TRUE(ReadBytes(file, 4).empty());
+}
+
+TEST_F(FilePortTest, PositionBeyondTheEndIsAllowedAndAWriteThereExtends) {
+  const std::string name = dir_.Join("MYSTIC.DAT");
+  WriteWholeFile(name, "012345");
+  const FileHandle file = OpenOrFail(name, FileAccess::kReadWrite);
+  int32_t high = 0;
+  auto seek = Seek(file, 9, &high);
+  EXPECT_TRUE(seek.ok()) << seek.code;
+  EXPECT_EQ(seek.value, 9u);
+  EXPECT_EQ(high, 0);
+  EXPECT_TRUE(ReadBytes(file, 4).empty());
+  ASSERT_TRUE(Seek(file, 9, &high).ok());
+  uint32_t written = 0;
+  EXPECT_TRUE(WriteBytes(file, "\xFF\xFF\xFF\x7F", &written).ok());
+  EXPECT_EQ(written, 4u);
+  files_.Close(file);
+  open_.clear();
+  EXPECT_EQ(ReadWholeFile(name), std::string("012345\0\0\0\xFF\xFF\xFF\x7F", 13));
+}
+
+TEST_F(FilePortTest, HighPartOfThePositionIsPassedAndReturned) {
+  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  int32_t high = 1;
+  auto seek = Seek(file, 5, &high);
+  EXPECT_TRUE(seek.ok()) << seek.code;
+  EXPECT_EQ(seek.value, 5u);
+  EXPECT_EQ(high, 1);
+  LONG current_high = 0;
+  EXPECT_EQ(SetFilePointer(reinterpret_cast<HANDLE>(file), 0, &current_high, FILE_CURRENT), 5u);
+  EXPECT_EQ(current_high, 1);
+}
+
+TEST_F(FilePortTest, PositionWhoseLowPartLooksLikeFailureSucceedsByItsCode) {
+  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  int32_t high = 0;
+  auto seek = Seek(file, -1, &high);  // byte offset 0xFFFFFFFF
+  EXPECT_EQ(seek.value, kInvalidSetFilePointer);
+  EXPECT_TRUE(seek.ok()) << seek.code;
+  EXPECT_EQ(high, 0);
+}
+
+TEST_F(FilePortTest, NegativePositionFails) {
+  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  auto seek = Seek(file, -1, nullptr);  // without a high part the low part is signed
+  EXPECT_EQ(seek.value, kInvalidSetFilePointer);
+  EXPECT_EQ(seek.code, kErrorNegativeSeek);
+  EXPECT_EQ(seek.error, 75);
+}
+
+TEST_F(FilePortTest, CloseOfAClosedHandleIsAnInvalidHandle) {
+  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  open_.clear();
+  EXPECT_TRUE(GuardedSystemCall(files_, [&] { return files_.Close(file); }).ok());
+  auto again = GuardedSystemCall(files_, [&] { return files_.Close(file); });
+  EXPECT_FALSE(again.value);
+  EXPECT_EQ(again.code, kErrorInvalidHandle);
+  EXPECT_EQ(again.error, 51);
+}
+
+TEST(FilePortErrorModeTest, SetErrorModeReturnsThePreviousMode) {
+  Win32Files files;
+  const uint32_t original = files.SetErrorMode(kQuietErrorMode);
+  EXPECT_EQ(files.SetErrorMode(original), kQuietErrorMode);
+  files.SetLastError(1234);
+  EXPECT_EQ(files.GetLastError(), 1234u);
+  EXPECT_EQ(::GetLastError(), 1234u);
+}
+
+}  // namespace
+}  // namespace dunrovik
