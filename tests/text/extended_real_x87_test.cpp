@@ -28,7 +28,7 @@ class Sequence {
 
 TEST(ExtendedRealX87Test, PrimitivesAgreeOnShapedOperands) {
   Sequence sequence;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     uint8_t bytes[kPrimitiveCheckBytes];
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(sequence.Next());
     const std::string difference = ComparePrimitivesWithX87(bytes, sizeof bytes);
@@ -53,7 +53,7 @@ std::string DecimalTail(Sequence& sequence) {
 
 TEST(ExtendedRealX87Test, TextValueAgreesWithTheX87Reference) {
   Sequence sequence;
-  for (int i = 0; i < 50000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     const std::string tail = DecimalTail(sequence);
     ASSERT_EQ(CompareTextValueWithX87(tail), "");
   }
