@@ -113,21 +113,12 @@ ExtendedReal Rounded(bool negative, int32_t exponent, Wide bits) {
   return ExtendedReal::FromBits(negative, static_cast<uint16_t>(biased), significand);
 }
 
-}  // namespace
-
-ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
-  const Unpacked x = Unpack(a), y = Unpack(b);
-  const bool negative = x.negative != y.negative;
-  if (x.kind == Kind::kUnsupported || y.kind == Kind::kUnsupported) return kIndefinite;
-  if (IsNaN(x.kind) || IsNaN(y.kind)) return PropagatedNaN(a, x.kind, b, y.kind);
-  if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
-    if (x.kind == Kind::kZero || y.kind == Kind::kZero) return kIndefinite;
-    return ExtendedReal::Infinity(negative);
-  }
-  if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Zero(negative);
-
-  Wide product = MultiplyWide(x.significand, y.significand);  // 2^126 <= product < 2^128
-  int32_t exponent = x.exponent + y.exponent + 1;
+// The product of two finite nonzero values, each given as significand (top bit set) and
+// exponent as in Unpacked.
+ExtendedReal FiniteProduct(bool negative, int32_t a_exponent, uint64_t a_significand,
+                           int32_t b_exponent, uint64_t b_significand) {
+  Wide product = MultiplyWide(a_significand, b_significand);  // 2^126 <= product < 2^128
+  int32_t exponent = a_exponent + b_exponent + 1;
   if ((product.high & kIntegerBit) == 0) {
     product = {(product.high << 1) | (product.low >> 63), product.low << 1};
     --exponent;
@@ -135,9 +126,54 @@ ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
   return Rounded(negative, exponent, product);
 }
 
-ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
+// The quotient of two finite nonzero values, given as for FiniteProduct.
+ExtendedReal FiniteQuotient(bool negative, int32_t a_exponent, uint64_t a_significand,
+                            int32_t b_exponent, uint64_t b_significand) {
+  // The dividend is scaled so that 2^63 <= quotient < 2^64: by 2^63 when its significand is at
+  // least the divisor's, else by 2^64.
+  int32_t exponent = a_exponent - b_exponent;
+  Wide dividend{a_significand >> 1, a_significand << 63};
+  if (a_significand < b_significand) {
+    dividend = {a_significand, 0};
+    --exponent;
+  }
+  const WideQuotient division = DivideWide(dividend, b_significand);
+  // The remainder against half the divisor gives the rounding bit and whether anything follows.
+  const uint64_t rest = division.remainder, to_next = b_significand - rest;
+  const uint64_t round_bit = rest >= to_next ? kIntegerBit : 0;
+  const uint64_t sticky = rest != 0 && rest != to_next ? 1 : 0;
+  return Rounded(negative, exponent, {division.quotient, round_bit | sticky});
+}
+
+// A normal value: exponent field 1 to 0x7FFE and the integer bit set. The common case, which
+// needs no taking apart.
+bool IsNormal(ExtendedReal value) {
+  const uint16_t biased = value.biased_exponent();
+  return biased != 0 && biased != kSpecialExponent && (value.significand() & kIntegerBit) != 0;
+}
+
+int32_t NormalExponent(ExtendedReal value) {
+  return value.biased_exponent() - kBias;
+}
+
+// Operands other than two normal values: zeros, subnormals, infinities, NaNs and unsupported
+// encodings. Kept out of line so that the common path stays short.
+[[gnu::noinline]] ExtendedReal SpecialProduct(ExtendedReal a, ExtendedReal b) {
+  const bool negative = a.negative() != b.negative();
   const Unpacked x = Unpack(a), y = Unpack(b);
-  const bool negative = x.negative != y.negative;
+  if (x.kind == Kind::kUnsupported || y.kind == Kind::kUnsupported) return kIndefinite;
+  if (IsNaN(x.kind) || IsNaN(y.kind)) return PropagatedNaN(a, x.kind, b, y.kind);
+  if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
+    if (x.kind == Kind::kZero || y.kind == Kind::kZero) return kIndefinite;
+    return ExtendedReal::Infinity(negative);
+  }
+  if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Zero(negative);
+  return FiniteProduct(negative, x.exponent, x.significand, y.exponent, y.significand);
+}
+
+[[gnu::noinline]] ExtendedReal SpecialQuotient(ExtendedReal a, ExtendedReal b) {
+  const bool negative = a.negative() != b.negative();
+  const Unpacked x = Unpack(a), y = Unpack(b);
   if (x.kind == Kind::kUnsupported || y.kind == Kind::kUnsupported) return kIndefinite;
   if (IsNaN(x.kind) || IsNaN(y.kind)) return PropagatedNaN(a, x.kind, b, y.kind);
   if (x.kind == Kind::kInfinity) {
@@ -148,21 +184,21 @@ ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
     return x.kind == Kind::kZero ? kIndefinite : ExtendedReal::Infinity(negative);
   }
   if (x.kind == Kind::kZero) return Zero(negative);
+  return FiniteQuotient(negative, x.exponent, x.significand, y.exponent, y.significand);
+}
 
-  // The dividend is scaled so that 2^63 <= quotient < 2^64: by 2^63 when its significand is at
-  // least the divisor's, else by 2^64.
-  int32_t exponent = x.exponent - y.exponent;
-  Wide dividend{x.significand >> 1, x.significand << 63};
-  if (x.significand < y.significand) {
-    dividend = {x.significand, 0};
-    --exponent;
-  }
-  const WideQuotient division = DivideWide(dividend, y.significand);
-  // The remainder against half the divisor gives the rounding bit and whether anything follows.
-  const uint64_t rest = division.remainder, to_next = y.significand - rest;
-  const uint64_t round_bit = rest >= to_next ? kIntegerBit : 0;
-  const uint64_t sticky = rest != 0 && rest != to_next ? 1 : 0;
-  return Rounded(negative, exponent, {division.quotient, round_bit | sticky});
+}  // namespace
+
+ExtendedReal operator*(ExtendedReal a, ExtendedReal b) {
+  if (!IsNormal(a) || !IsNormal(b)) return SpecialProduct(a, b);
+  return FiniteProduct(a.negative() != b.negative(), NormalExponent(a), a.significand(),
+                       NormalExponent(b), b.significand());
+}
+
+ExtendedReal operator/(ExtendedReal a, ExtendedReal b) {
+  if (!IsNormal(a) || !IsNormal(b)) return SpecialQuotient(a, b);
+  return FiniteQuotient(a.negative() != b.negative(), NormalExponent(a), a.significand(),
+                        NormalExponent(b), b.significand());
 }
 
 int32_t ExtendedReal::ToInt32() const {

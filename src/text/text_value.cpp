@@ -124,7 +124,8 @@ ExtendedReal ScaleMantissa(const Mantissa& mantissa, int64_t exponent) {
   const int64_t scale = exponent + mantissa.before_point -
                         std::min<int64_t>(mantissa.significant, kSignificantDigitLimit);
   const ExtendedReal digits = ExtendedReal::FromUint64(mantissa.digits);
-  if (scale >= 0) return digits * PowerOfTen(scale);
+  if (scale == 0) return digits;  // times 10^0 = 1, which changes no value
+  if (scale > 0) return digits * PowerOfTen(scale);
   return digits / PowerOfTen(-scale);  // an infinite power gives 0
 }
 
