@@ -58,7 +58,8 @@ case "${1:-}" in
       "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1
       "$WINE_SERVER" -w
     fi
-    "$WINE_SERVER" -p </dev/null >/dev/null 2>&1
+    # Fails when the prefix's server runs already (left by an interrupted run): that one is used.
+    "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 || true
     # Starts the prefix's service processes now, detached from every caller's output: started
     # by a test instead, they would keep that test's output pipe open after it ended.
     "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1
