@@ -5,6 +5,10 @@
 set(DUNROVIK_PACKAGE_MAINTAINER "Dunrovik Developers <maintainers@dunrovik.org>"
     CACHE STRING "Maintainer name and mail address written into the Debian package")
 
+# Installing and packaging take the tool as built (`--target dunrovik`) and do not build the
+# test suite first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated_dir})
