@@ -88,9 +88,9 @@ check_man_page() {
   local page=$1 warnings
   [[ -f $page ]] || fail "no compressed man page at ${page#"$scratch"/}"
   gzip -t "$page" || fail "the man page is not a valid gzip file"
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man warns about the man page: $warnings"
-  MANWIDTH=80 man -l "$page" >"$scratch/man.txt" 2>/dev/null
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" >"$scratch/man.txt" 2>/dev/null
   for section in SYNOPSIS "COMMAND TAIL" "EXIT STATUS" FILES /P; do
     grep -q -- "$section" "$scratch/man.txt" || fail "the man page lacks $section"
   done
