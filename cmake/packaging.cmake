@@ -65,8 +65,12 @@ else()
   dunrovik_gzip(${changelog} ${generated_dir}/changelog.gz)
   install(FILES ${packaging_dir}/debian/copyright ${generated_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${packaging_dir}/debian/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dunrovik)
+  # The override of lintian's static-link tag ships only with a statically linked tool.
+  get_target_property(tool_link_options dunrovik LINK_OPTIONS)
+  if("-static" IN_LIST tool_link_options)
+    install(FILES ${packaging_dir}/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dunrovik)
+  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

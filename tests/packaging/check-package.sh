@@ -123,8 +123,14 @@ check_deb() {
   check_copyright "$doc/copyright"
   check_changelog "$doc/changelog.gz" "$version"
   check_man_page "$root/usr/share/man/man1/dunrovik.1.gz"
-  grep -q '^dunrovik: statically-linked-binary' "$root/usr/share/lintian/overrides/dunrovik" ||
-    fail "$name lacks its lintian override"
+  # A static tool needs the override of lintian's static-link tag; a dynamic one must not have it.
+  local override=$root/usr/share/lintian/overrides/dunrovik
+  if readelf -l "$tool" | grep -q 'INTERP'; then
+    [[ ! -e $override ]] || fail "$name overrides the static-link tag of a dynamically linked tool"
+  else
+    grep -q '^dunrovik: statically-linked-binary' "$override" ||
+      fail "$name lacks the lintian override of the static-link tag"
+  fi
   run_on_demo "$tool" "$name"
 }
 
