@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
-#include "text/storage.h"
 
 namespace dunrovik {
 namespace {
@@ -44,9 +44,9 @@ TEST(MessageTableTest, EveryNumberTheFailureMappingGivesHasAMessage) {
 TEST(MessageTextStorageTest, NoStorageRaisesOutOfMemoryAndGivesEmptyText) {
   FakeProcess process;
   ErrorState errors{process};
-  StorageFaults::FailRequest(1);
+  AllocationFaults::FailRequest(1);
   const Text text = MessageText(70, errors);
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(errors.word(), 0x8000 | 7);
 }
