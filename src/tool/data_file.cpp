@@ -9,7 +9,6 @@
 namespace dunrovik {
 namespace {
 
-constexpr ErrorNumber kErrorBadFileNameOrNumber = 52;
 constexpr uint32_t kFieldSize = 4;
 
 bool NameCannotBeLookedUp(const char* name) {
