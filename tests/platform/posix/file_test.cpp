@@ -17,8 +17,6 @@
 namespace dunrovik {
 namespace {
 
-constexpr uint32_t kSharingViolation = 32;
-
 class PosixFilePortTest : public testing::Test {
  protected:
   // Opens `name`, writes `bytes` at `offset`, closes; false on any failure.
@@ -235,7 +233,7 @@ TEST_P(PosixFileSharingTest, OpenFailsWhileAnotherProcessHoldsTheFile) {
   ASSERT_TRUE(holder.held());
   PosixFilePort port;
   EXPECT_EQ(port.Open("MYSTIC.DAT", FileAccess::kReadWrite), kInvalidFileHandle);
-  EXPECT_EQ(port.GetLastError(), kSharingViolation);
+  EXPECT_EQ(port.GetLastError(), kWindowsSharingViolation);
   holder.Release();
   const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
   EXPECT_NE(file, kInvalidFileHandle);
@@ -252,7 +250,7 @@ TEST(PosixFileHoldTest, ReadOnlyFallbackFailsWhileAnotherProcessWrites) {
   ASSERT_TRUE(writer.held());
   PosixFilePort port;
   EXPECT_EQ(port.Open("MYSTIC.DAT", FileAccess::kReadOnly), kInvalidFileHandle);
-  EXPECT_EQ(port.GetLastError(), kSharingViolation);
+  EXPECT_EQ(port.GetLastError(), kWindowsSharingViolation);
 }
 
 TEST(PosixFileHoldTest, NoOtherProcessGetsTheFileWhileThePortHoldsIt) {
