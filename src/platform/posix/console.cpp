@@ -57,8 +57,17 @@ int AnsiColour(int windows_colour) {
   return ((windows_colour & 1) << 2) | (windows_colour & 2) | ((windows_colour & 4) >> 2);
 }
 
-// SGR for a Windows attribute: foreground in the low nibble, background in the next one.
+// The console's default attribute (light grey on black) stands for the terminal's own default
+// colours, so the tool's cells look like any other program's output on every terminal theme.
+constexpr uint16_t kDefaultAttribute = 7;
+
+// SGR for a Windows attribute: the terminal's defaults for the default attribute; otherwise the
+// foreground in the low nibble, the background in the next one.
 void AppendAttribute(std::string* out, uint16_t attribute) {
+  if (attribute == kDefaultAttribute) {
+    out->append("\x1b[0m");
+    return;
+  }
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x0F;
   out->append("\x1b[0;");
@@ -234,7 +243,9 @@ bool PosixConsolePort::ScrollUp(ConsoleHandle handle, int /*width*/, int /*heigh
   ScreenInfo screen;
   if (!Screen(handle, &screen)) return false;
   std::string out;
-  AppendAttribute(&out, fill.attribute);  // a terminal that erases in the current colour uses it
+  // A terminal that erases in the current colour uses it for the row that scrolls in: the default
+  // background for the default attribute.
+  AppendAttribute(&out, fill.attribute);
   AppendCursorMove(&out, 0, screen.height - 1);
   out.push_back('\n');
   AppendCursorMove(&out, 0, screen.height - 1);

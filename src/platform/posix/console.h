@@ -1,8 +1,10 @@
 // The console port over a terminal. The screen is the terminal behind the handle (a file
 // descriptor that isatty() accepts); cells are drawn with explicit cursor positioning in the colour
 // of their attribute and each byte as its code page 437 glyph in UTF-8, so the terminal never
-// wraps, scrolls or interprets anything by itself. The port keeps the cursor position itself: it
-// asks the terminal once where the cursor stands and from then on places the terminal's cursor.
+// wraps, scrolls or interprets anything by itself. The console's default attribute (7) is drawn in
+// the terminal's own default colours (and rows scroll in with its default background); every other
+// attribute gets its explicit colours. The port keeps the cursor position itself: it asks the
+// terminal once where the cursor stands and from then on places the terminal's cursor.
 //
 // The keyboard is the controlling terminal (/dev/tty), put into raw mode while it is open; its
 // bytes become key events through the KeyDecoder.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "platform/posix/console.h"
@@ -133,6 +134,18 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Every SGR sequence (ESC [ ... m) in the terminal's output.
+std::set<std::string> ColourSequences(const std::string& output) {
+  std::set<std::string> found;
+  for (size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const size_t end = output.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && output[end] == 'm')
+      found.insert(output.substr(at, end + 1 - at));
+  }
+  return found;
+}
+
 std::string Hex(uint8_t byte) {
   char text[4];
   std::snprintf(text, sizeof text, "%02x ", byte);
@@ -226,8 +239,10 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
   const ChildResult result = terminal.Finish();
   EXPECT_EQ(result.report, "40x10 at 6,3 moved stayed now 39,9 cursor 25 shown");
 
-  const std::string grey = "\x1b[0;37;40m";
+  // Attribute 7 is the terminal's default colours; another attribute keeps its own.
+  const std::string grey = "\x1b[0m";
   const std::string& output = terminal.output();
+  EXPECT_EQ(ColourSequences(output), (std::set<std::string>{grey, "\x1b[0;93;44m"}));
   const std::string row =
       "\x1b[2;3H" + grey + "A\u263A\u266A\u2190\u2022 \u2302\u2591" + "\x1b[4;7H";
   EXPECT_NE(output.find(row), std::string::npos) << testing::PrintToString(output);
