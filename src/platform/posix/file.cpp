@@ -169,12 +169,16 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
     last_error_ = kWindowsNegativeSeek;
     return kInvalidSetFilePointer;
   }
-  const off_t position = IsValid(file) ? lseek(Fd(file), offset, SEEK_SET) : -1;
+  if (!IsValid(file)) {
+    Fail(EBADF);
+    return kInvalidSetFilePointer;
+  }
+  const off_t position = lseek(Fd(file), offset, SEEK_SET);
   // A pipe, terminal or socket has no file pointer; Windows quietly ignores a move on such a
   // handle, and so does this port. Telling it from a disk file is the caller's job (FileType).
   if (position < 0 && errno == ESPIPE) return static_cast<uint32_t>(low);
   if (position < 0) {
-    Fail(IsValid(file) ? errno : EBADF);
+    Fail(errno);
     return kInvalidSetFilePointer;
   }
   if (high != nullptr) *high = static_cast<int32_t>(static_cast<uint64_t>(position) >> 32);
