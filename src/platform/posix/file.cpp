@@ -142,6 +142,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
     return kInvalidFileHandle;
   }
   MakeBlockingUnlessFifo(fd);
+  leased_.push_back(fd);
   last_error_ = existed ? kWindowsAlreadyExists : 0;  // as an OPEN_ALWAYS open reports it
   return fd;
 }
@@ -229,9 +230,15 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
 
 bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
+  std::erase(leased_, Fd(file));
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;
+}
+
+void PosixFilePort::ReleaseLeases() {
+  for (const int fd : leased_) fcntl(fd, F_SETLEASE, F_UNLCK);
+  leased_.clear();
 }
 
 }  // namespace dunrovik
