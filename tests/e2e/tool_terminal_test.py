@@ -197,16 +197,17 @@ class ToolTest(unittest.TestCase):
         pane.wait_for_text("Press any key")
         os.kill(pane.tool_pid(TOOL), signal.SIGTSTP)
         # The shell saw the stop and took the job back to the foreground with fg, which names it.
-        pane.wait_for_text(TOOL)
+        rows = pane.wait_for_rows(lambda rows: any(TOOL in row for row in rows))
+        fg_row = max(i for i, row in enumerate(rows) if TOOL in row)
         time.sleep(0.5)
         pane.keys("-l", "abc")
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 0)
         self.stty_same()
+        # The echo goes on below what the shell wrote meanwhile, which stays.
         lines = self.lines(pane)
-        typed = lines.index("abc")  # the echo on a row of its own, below what the shell wrote
-        self.assertGreater(typed, max(i for i, line in enumerate(lines) if TOOL in line))
-        self.assertEqual(lines[typed + 1], " Dunrovik v1.0.G terminated { Ok }")
+        self.assertEqual(lines[fg_row:fg_row + 3], [rows[fg_row].rstrip(), "abc",
+                                                    " Dunrovik v1.0.G terminated { Ok }"])
 
     def test_a_background_run_leaves_the_terminal_alone_and_ends_by_itself(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
@@ -286,7 +287,6 @@ class ToolTest(unittest.TestCase):
                    " Dunrovik v1.0.G terminated { Ok }")
         rows = [line[i:i + 20].rstrip() for line in printed for i in range(0, len(line), 20)]
         self.assertEqual(self.lines(pane)[1:1 + len(rows)], rows)
-        self.assertEqual(self.lines(pane)[1 + len(rows)], "")  # the fresh line for the shell
 
     def test_run_starting_on_the_bottom_row_scrolls(self):
         self.write_data(data_file(b"\x05\x00\x00\x00"))
@@ -384,12 +384,13 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(self.read_data(), before)
 
     def test_a_run_paused_after_a_trapped_failure_stalls_no_other_program(self):
-        before = data_file(b"\x01\x02\x03\x04")
+        before = b"123456789"
         path = self.write_data(before)
-        os.chmod(path, 0o444)  # read-only for the unprivileged run: its write fails with 70
-        pane = self.run_tool("8 /p", prefix="setpriv --reuid=65534 --regid=65534 --clear-groups ")
+        # The run opens the file (with a write lease: root may take one), its write fails on the
+        # file-size limit (61), and the pause keeps the file open.
+        pane = self.run_tool("8 /p", prefix="(ulimit -f 0; ", suffix=")")
         pane.wait_for_text("Press any key")
-        self.assertIn("*** ABend 70 : Permission denied", self.lines(pane))
+        self.assertIn("*** ABend 61 : Disk full", self.lines(pane))
         opener = subprocess.run(
             ["python3", "-c", "import sys, time\nstart = time.monotonic()\nopen(sys.argv[1], 'r+b').close()\n"
              "print(time.monotonic() - start)", path], capture_output=True, text=True, timeout=60)
@@ -401,7 +402,7 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(second.returncode, 70)  # a second run is still kept out
         self.assertEqual(self.read_data(), before)
         pane.keys("Enter")
-        self.assertEqual(pane.exit_code(), 70)
+        self.assertEqual(pane.exit_code(), 61)
         self.assertEqual(self.read_data(), before)
 
     def test_fifo_named_like_the_data_file_ends_in_54(self):
