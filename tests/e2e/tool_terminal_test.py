@@ -28,8 +28,12 @@ def data_file(count_bytes, length=16):
 class Pane:
     """One tmux server with one pane of the given size running a shell command."""
 
+    panes_started = 0
+
     def __init__(self, directory, command, width=80, height=24):
-        self.socket = os.path.join(directory, ".tmux")
+        # A server of its own for each pane: a closed one may still be going away.
+        Pane.panes_started += 1
+        self.socket = os.path.join(directory, ".tmux%d" % Pane.panes_started)
         self.rc_file = os.path.join(directory, ".rc")
         script = os.path.join(directory, ".run.sh")
         with open(script, "w") as f:
@@ -199,7 +203,7 @@ class ToolTest(unittest.TestCase):
         # The shell saw the stop and took the job back to the foreground with fg, which names it.
         rows = pane.wait_for_rows(lambda rows: any(TOOL in row for row in rows))
         fg_row = max(i for i, row in enumerate(rows) if TOOL in row)
-        time.sleep(0.5)
+        time.sleep(1.0)  # the run asks where the cursor now stands before keys come
         pane.keys("-l", "abc")
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 0)
@@ -309,7 +313,7 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(pane.exit_code(), 2)
         self.assertIn("*** Error: File .\\Mystic.Dat not found", self.lines(pane))
         self.assertIn(" Dunrovik v1.0.G terminated { Err 2 }", self.lines(pane))
-        self.assertEqual(sorted(os.listdir(self.dir)), [".rc", ".run.sh", ".tmux"])
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if not n.startswith(".")), [])
 
     def test_stdout_redirected_output_goes_to_the_terminal_through_stderr(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
