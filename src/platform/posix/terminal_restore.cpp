@@ -138,6 +138,7 @@ bool InRawMode() {
 }
 
 void RecordDrawing(int fd) {
+  if (drawn && output_fd == fd) return;  // already on record: no signal masking on every draw
   SignalsHeld held;
   output_fd = fd;
   drawn = 1;
