@@ -225,7 +225,9 @@ std::string CompareTextValueWithX87(std::string_view text) {
   SetProcessorFloatingPointControl();
   const ExtendedReal value = TextValue(text);
   const long double x87 = X87TextValue(text);
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";  // built in steps: GCC 12 warns falsely on the concatenation
+  quoted.append(text);
+  quoted.push_back('"');
   std::string difference = Differs("TextValue " + quoted, value, x87);
   if (!difference.empty()) return difference;
   return Differs("RoundToInt32 of " + quoted, RoundToInt32(value), X87RoundToInt32(x87));
@@ -233,7 +235,7 @@ std::string CompareTextValueWithX87(std::string_view text) {
 
 std::string ComparePrimitivesWithX87(const uint8_t* data, std::size_t size) {
   uint8_t bytes[kPrimitiveCheckBytes] = {};
-  std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
+  if (size > 0) std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
   ExtendedReal a = ShapedOperand(bytes);
   ExtendedReal b = ShapedOperand(bytes + kOperandBytes);
   std::string difference = CompareOperationsWithX87(a, b);
