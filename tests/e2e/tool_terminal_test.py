@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end runs of the built Linux tool on a real terminal (a tmux pane) and real files.
 
-Usage: tool_terminal_test.py <path to dunrovik>
+Usage: tool_terminal_test.py [--emulator COMMAND] <path to dunrovik>
 Each case runs the tool in a fresh directory inside its own tmux pane, reads the screen back with
-capture-pane, and checks the exit code and the bytes of the data file.
+capture-pane, and checks the exit code and the bytes of the data file. With --emulator the tool of
+a cross build runs through that command prefix (e.g. qemu-aarch64).
 """
 import os
+import shlex
 import shutil
 import stat
 import subprocess
@@ -14,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-TOOL = None
+TOOL = None  # the shell command that starts the tool
 BANNER = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
 
 
@@ -250,5 +252,9 @@ if __name__ == "__main__":
     if shutil.which("tmux") is None:
         print("tmux is missing: install it (scripts/install-deps)")
         sys.exit(1)
-    TOOL = os.path.abspath(sys.argv.pop(1))
+    emulator = ""
+    if sys.argv[1] == "--emulator":
+        emulator = sys.argv.pop(2) + " "
+        sys.argv.pop(1)
+    TOOL = emulator + shlex.quote(os.path.abspath(sys.argv.pop(1)))
     unittest.main(verbosity=2)
