@@ -1,5 +1,7 @@
 #!/bin/sh
-# Runs a 64-bit Windows program under Wine in the build directory's own Wine prefix.
+# Runs a Windows program under Wine in the build directory's own Wine prefix: 64-bit programs with
+# wine64, 32-bit ones (WINEARCH=win32, a 32-bit prefix) with the 32-bit loader, which this machine
+# runs through QEMU (scripts/setup-wine32). The 64-bit wineserver serves both kinds of client.
 #
 #   run-under-wine.sh PROGRAM.exe [ARGS...]   run the program; its exit code is passed on
 #   run-under-wine.sh --start-server          start a persistent wineserver and prepare the prefix
@@ -10,7 +12,11 @@
 # Wine's diagnostics are off unless WINEDEBUG says otherwise.
 set -eu
 
-WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
+if [ "${WINEARCH:-}" = win32 ]; then
+  WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine}
+else
+  WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
+fi
 if [ -x /usr/lib/wine/wineserver64 ]; then
   WINE_SERVER=${WINE_SERVER:-/usr/lib/wine/wineserver64}
 else
@@ -52,7 +58,8 @@ case "${1:-}" in
       "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1
       "$WINE_SERVER" -w
     fi
-    "$WINE_SERVER" -p </dev/null >/dev/null 2>&1
+    # Fails when the prefix's server runs already (left by an interrupted run): that one is used.
+    "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 || true
     # Starts the prefix's service processes now, detached from every caller's output: started
     # by a test instead, they would keep that test's output pipe open after it ended.
     "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1

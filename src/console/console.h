@@ -22,8 +22,6 @@ namespace dunrovik {
 
 // Light grey on black: red, green and blue foreground without intensity, background 0.
 inline constexpr uint16_t kTextAttribute = 7;
-// Cells per row write, staged in a fixed area.
-inline constexpr int kStagingCells = 256;
 // Bytes one input line keeps; further printable keys are neither kept nor shown.
 inline constexpr std::size_t kInputLineCapacity = 10000;
 // NextKeyChar's answer when no key can ever arrive.

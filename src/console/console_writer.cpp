@@ -19,12 +19,12 @@ void ScrollScreen(ConsoleContext& console, const ScreenInfo& screen) {
   console.port.ScrollUp(console.output, screen.width, screen.height, Cell{' ', console.attribute});
 }
 
-// Writes the next piece of `bytes` at (x, y): at most the rest of the row and at most the staging
-// area. Returns the number of cells written.
+// Writes the next piece of `bytes` at (x, y): at most the rest of the row and at most what one
+// row write takes, staged in a fixed area. Returns the number of cells written.
 int WritePiece(ConsoleContext& console, std::string_view bytes, int x, int y, int width) {
-  std::array<Cell, kStagingCells> staging;
-  const int piece =
-      std::min({static_cast<int>(std::min<std::size_t>(bytes.size(), kStagingCells)), width - x});
+  std::array<Cell, kMaxRowWriteCells> staging;
+  const int piece = std::min(
+      {static_cast<int>(std::min<std::size_t>(bytes.size(), kMaxRowWriteCells)), width - x});
   for (int i = 0; i < piece; ++i) {
     staging[i] = Cell{static_cast<uint8_t>(bytes[i]), console.attribute};
   }

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/keyboard.h"
 
 namespace dunrovik {
 namespace {
@@ -10,43 +11,27 @@ constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
 constexpr int kFirstPrintable = 32;
 
-// A key whose character Caps Lock may have shifted wrongly: the layout's shift lock acts on
-// these keys as if Shift were pressed, which is undone here.
-struct ShiftLockKey {
-  uint16_t scan_code;
-  uint8_t unshifted;
-  uint8_t shifted;
-};
-
-constexpr std::array<ShiftLockKey, 21> kShiftLockKeys{{
-    {0x02, '1', '!'},  {0x03, '2', '@'}, {0x04, '3', '#'},  {0x05, '4', '$'}, {0x06, '5', '%'},
-    {0x07, '6', '^'},  {0x08, '7', '&'}, {0x09, '8', '*'},  {0x0A, '9', '('}, {0x0B, '0', ')'},
-    {0x0C, '-', '_'},  {0x0D, '=', '+'}, {0x1A, '[', '{'},  {0x1B, ']', '}'}, {0x27, ';', ':'},
-    {0x28, '\'', '"'}, {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x33, ',', '<'}, {0x34, '.', '>'},
-    {0x35, '/', '?'},
-}};
-
-bool IsLetterKey(uint16_t scan_code) {
-  return (scan_code >= 0x10 && scan_code <= 0x19) || (scan_code >= 0x1E && scan_code <= 0x26) ||
-         (scan_code >= 0x2C && scan_code <= 0x32);
+// The shift lock of a layout acts on the keys that are not letter keys as if Shift were pressed;
+// this undoes it. Letter keys and keys outside the table keep their character.
+uint8_t CorrectShiftLock(uint8_t c, uint16_t scan_code, bool shift) {
+  const std::optional<KeyboardKey> key = KeyOfScanCode(scan_code);
+  if (!key || IsLetterKey(*key)) return c;
+  if (!shift && c == key->shifted) return key->unshifted;
+  if (shift && c == key->unshifted) return key->shifted;
+  return c;
 }
 
-uint8_t CorrectShiftLock(uint8_t c, uint16_t scan_code, bool shift) {
-  for (const ShiftLockKey& key : kShiftLockKeys) {
-    if (key.scan_code != scan_code) continue;
-    if (!shift && c == key.shifted) return key.unshifted;
-    if (shift && c == key.unshifted) return key.shifted;
-    return c;
-  }
-  return c;
+bool IsAltLetter(const InputRecord& key) {
+  const std::optional<KeyboardKey> pressed = KeyOfScanCode(key.scan_code);
+  return (key.control_keys & (kLeftAltPressed | kRightAltPressed)) != 0 && pressed &&
+         IsLetterKey(*pressed);
 }
 
 // The character a key-down event gives; 0 for none. The repeat count is ignored.
 uint8_t KeyCharacter(const InputRecord& key) {
-  const uint32_t keys = key.control_keys;
-  if ((keys & (kLeftAltPressed | kRightAltPressed)) != 0 && IsLetterKey(key.scan_code)) return 0;
-  if ((keys & kCapsLockOn) != 0) {
-    return CorrectShiftLock(key.character, key.scan_code, (keys & kShiftPressed) != 0);
+  if (IsAltLetter(key)) return 0;
+  if ((key.control_keys & kCapsLockOn) != 0) {
+    return CorrectShiftLock(key.character, key.scan_code, (key.control_keys & kShiftPressed) != 0);
   }
   return key.character;
 }

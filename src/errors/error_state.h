@@ -16,6 +16,7 @@ using ErrorNumber = uint8_t;
 // Error numbers the tool raises by name.
 inline constexpr ErrorNumber kErrorOutOfMemory = 7;
 inline constexpr ErrorNumber kErrorInternal = 51;
+inline constexpr ErrorNumber kErrorBadFileNameOrNumber = 52;
 inline constexpr ErrorNumber kErrorBadFileMode = 54;
 inline constexpr ErrorNumber kErrorDiskFull = 61;
 inline constexpr ErrorNumber kErrorPermissionDenied = 70;

@@ -1,12 +1,11 @@
 #include "errors/messages.h"
 
-#include <array>
-#include <cstddef>
 #include <utility>
 
 namespace dunrovik {
 namespace {
 
+// The message of each error number that has one, in ascending numbers.
 struct Message {
   uint8_t number;
   std::string_view text;
@@ -45,36 +44,11 @@ constexpr Message kMessages[] = {
     {242, "String space corrupt"},
 };
 
-constexpr std::size_t TableSize() {
-  std::size_t size = 2;  // the end entry: a number byte and a zero length
-  for (const Message& m : kMessages) size += 2 + m.text.size();
-  return size;
-}
-
-// The table as stored: number byte, length byte, text bytes; ended by a zero length.
-constexpr std::array<uint8_t, TableSize()> BuildTable() {
-  std::array<uint8_t, TableSize()> table{};
-  std::size_t at = 0;
-  for (const Message& m : kMessages) {
-    table[at++] = m.number;
-    table[at++] = static_cast<uint8_t>(m.text.size());
-    for (char c : m.text) table[at++] = static_cast<uint8_t>(c);
-  }
-  return table;  // the last two bytes stay 0: the end entry
-}
-
-constexpr auto kMessageTable = BuildTable();
-
 }  // namespace
 
 std::string_view LookUpMessage(uint8_t n) {
-  std::size_t at = 0;
-  while (kMessageTable[at + 1] != 0) {
-    const uint8_t length = kMessageTable[at + 1];
-    if (kMessageTable[at] == n) {
-      return {reinterpret_cast<const char*>(&kMessageTable[at + 2]), length};
-    }
-    at += 2 + length;
+  for (const Message& message : kMessages) {
+    if (message.number == n) return message.text;
   }
   return {};
 }

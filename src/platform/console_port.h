@@ -46,6 +46,9 @@ struct InputRecord {
   uint32_t control_keys = 0;
 };
 
+// The most cells one WriteRow call takes: the writer stages its pieces in an area of this size.
+inline constexpr int kMaxRowWriteCells = 256;
+
 // Console modes that process start sets.
 inline constexpr uint32_t kOutputModeProcessedWrap = 3;
 inline constexpr uint32_t kInputModeRaw = 0;
@@ -66,8 +69,8 @@ class ConsolePort {
   virtual bool SetMode(ConsoleHandle handle, uint32_t mode) = 0;
 
   virtual bool GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) = 0;
-  // Writes `count` cells to row y, columns x .. x+count-1 (WriteConsoleOutputA with an m x 1
-  // block).
+  // Writes `count` cells (1 .. kMaxRowWriteCells) to row y, columns x .. x+count-1
+  // (WriteConsoleOutputA with an m x 1 block).
   virtual bool WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) = 0;
   // Moves rows 1 .. height-1 (all `width` columns) up to row 0 and fills the bottom row with
   // `fill`.

@@ -26,6 +26,16 @@ inline constexpr uint32_t kInvalidSetFilePointer = 0xFFFFFFFF;
 // SetErrorMode: no critical-error box, no open-file error box.
 inline constexpr uint32_t kQuietErrorMode = 0x8001;
 
+// Windows error codes that the ports leave for failures of their own making (the failure mapping
+// knows them all).
+inline constexpr uint32_t kWindowsFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr uint32_t kWindowsPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
+inline constexpr uint32_t kWindowsAccessDenied = 5;       // ERROR_ACCESS_DENIED
+inline constexpr uint32_t kWindowsInvalidHandle = 6;      // ERROR_INVALID_HANDLE
+inline constexpr uint32_t kWindowsSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr uint32_t kWindowsNegativeSeek = 131;     // ERROR_NEGATIVE_SEEK
+inline constexpr uint32_t kWindowsAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+
 enum class FileAccess { kReadWrite, kReadOnly };
 
 struct FindData {

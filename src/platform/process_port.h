@@ -2,7 +2,9 @@
 // floating-point control and the two ways to end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace dunrovik {
 
@@ -14,6 +16,10 @@ class ProcessPort {
 
   // The whole command line, program name included, as one zero-terminated byte string.
   virtual const char* CommandLine() = 0;
+  // Where the command tail starts in CommandLine() on a system that passes the arguments one by
+  // one and so knows the tail exactly; nothing where the tail is located by the command-tail rule
+  // in the line (Windows).
+  virtual std::optional<std::size_t> TailOffset() { return std::nullopt; }
   // Console control events: 0 Ctrl+C, 1 Ctrl+Break, 2 close, 5 log-off, 6 shut-down. The handler
   // returns true for an event it reports as handled; the port then keeps that event from ending
   // the process, and passes the others on to the system's default handling.

@@ -14,7 +14,9 @@ struct SystemPorts {
 };
 
 // Creates the platform's ports once; they live until the process ends. argc/argv are what main
-// received: a platform that has its own command line (Windows) ignores them.
+// received: a platform that has its own command line (Windows) ignores them. A platform whose
+// users expect the standard information options (Linux: --help, --version as the whole command
+// tail) answers them here and ends the process with 0.
 SystemPorts MakeSystemPorts(int argc, char** argv);
 
 }  // namespace dunrovik

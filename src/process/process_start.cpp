@@ -18,13 +18,22 @@ void SetConsoleModesAndHandler(ConsoleContext& console, ProcessPort& process) {
   process.RegisterControlHandler(&HandleControlEvent);
 }
 
+// The system's own tail start where it knows one, else the command-tail rule.
+TailStart LocateCommandTail(ProcessPort& process) {
+  const char* command_line = process.CommandLine();
+  if (const std::optional<std::size_t> offset = process.TailOffset()) {
+    return TailStart(command_line, *offset);
+  }
+  return TailStart(command_line);
+}
+
 }  // namespace
 
 void StartProcess(SystemPorts ports) {
   ConsoleContext console = OpenConsole(ports.console, [&](ConsoleContext& opened) {
     SetConsoleModesAndHandler(opened, ports.process);
   });
-  const TailStart tail(ports.process.CommandLine());
+  const TailStart tail = LocateCommandTail(ports.process);
   ports.process.SetFloatingPointControl();
   ErrorState errors(ports.process);
   RunSequence({console, ports.files, ports.process, tail, errors});

@@ -11,16 +11,17 @@
 
 namespace dunrovik {
 
-// Each key gives one key-down event (no key-up event follows):
-// - printable ASCII: its character, its US scan code, Shift for shifted characters;
-// - a UTF-8 character: its code page 437 byte (scan code 0), or no character when the code page has
-//   none or its glyph stands for a control byte (so a pasted glyph never acts as Enter or Ctrl);
-// - CR or LF: Enter (13); DEL or BS: Backspace (8); TAB: 9; other control bytes: Ctrl + that key;
-// - ESC + printable byte: Alt (left) + that key, character included;
-// - ESC [ ... final and ESC O final (arrows, function keys, editing keys): no character, the
-//   key's scan code where it is known, modifiers from the sequence's modifier parameter;
+// Each key gives one key-down event (no key-up event follows) with what line input reads of it:
+// - printable ASCII: its character and the scan code of its key on the US keyboard;
+// - a UTF-8 character: its code page 437 byte, or no character when the code page has none or its
+//   glyph stands for a control byte (so a pasted glyph never acts as Enter or a control key);
+// - CR or LF: Enter (13); DEL or BS: Backspace (8); other control bytes: that byte;
+// - ESC + printable byte: that key with Alt (left) held, character included;
+// - ESC [ ... final and ESC O final (arrows, function keys, editing keys): no character;
 // - a lone ESC: the Esc key (27). Whether an ESC stands alone is known only when no more bytes
 //   follow; the caller decides that and calls Finish.
+// Shift, Ctrl and the scan codes of keys without a character are not reported: line input reads
+// them only for keys whose character they change, and a terminal has already applied them.
 class KeyDecoder {
  public:
   // Decodes the bytes, appending the events of every key they complete.
@@ -41,7 +42,7 @@ class KeyDecoder {
   void StartUtf8(uint8_t byte, std::deque<InputRecord>* events);
 
   State state_ = State::kGround;
-  std::string parameters_;  // of the escape sequence being read
+  size_t sequence_length_ = 0;  // parameter bytes of the escape sequence being read
   uint32_t code_point_ = 0;
   int continuation_bytes_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "text/command_tail.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -44,6 +45,10 @@ std::size_t LocateTail(std::string_view line) {
 TailStart::TailStart(const char* command_line)
     : line_(command_line == nullptr ? std::string_view() : std::string_view(command_line)),
       offset_(LocateTail(line_)) {}
+
+TailStart::TailStart(const char* command_line, std::size_t offset)
+    : line_(command_line == nullptr ? std::string_view() : std::string_view(command_line)),
+      offset_(std::min(offset, line_.size())) {}
 
 Text CommandTail(const TailStart& start, ErrorState& errors) {
   std::optional<Text> copy = Text::Copy(start.tail());

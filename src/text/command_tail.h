@@ -17,6 +17,9 @@ class TailStart {
   // Locates the tail in `command_line`, a zero-terminated byte string that must stay unchanged and
   // alive as long as this object (the process command line does). A null line counts as empty.
   explicit TailStart(const char* command_line);
+  // The tail starts at `offset` (at most the line's length), as the system that passed the
+  // arguments one by one knows it.
+  TailStart(const char* command_line, std::size_t offset);
 
   // Byte offset of the tail's first byte in the command line.
   std::size_t offset() const { return offset_; }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "text/storage.h"
+#include "allocator/allocator.h"
 
 namespace dunrovik {
 
@@ -12,7 +12,7 @@ Text::Text(Text&& other) noexcept
 
 Text& Text::operator=(Text&& other) noexcept {
   if (this != &other) {
-    ReleaseStorage(bytes_);
+    Deallocate(bytes_);
     bytes_ = std::exchange(other.bytes_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
@@ -20,13 +20,13 @@ Text& Text::operator=(Text&& other) noexcept {
 }
 
 Text::~Text() {
-  ReleaseStorage(bytes_);
+  Deallocate(bytes_);
 }
 
 std::optional<Text> Text::OfSize(std::size_t size) {
   Text text;
   if (size == 0) return text;
-  text.bytes_ = static_cast<char*>(ObtainStorage(size));
+  text.bytes_ = static_cast<char*>(Allocate(size));
   if (text.bytes_ == nullptr) return std::nullopt;
   std::memset(text.bytes_, 0, size);
   text.size_ = size;

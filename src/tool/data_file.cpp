@@ -3,13 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "allocator/allocator.h"
 #include "errors/guarded_call.h"
-#include "text/storage.h"
 
 namespace dunrovik {
 namespace {
 
-constexpr ErrorNumber kErrorBadFileNameOrNumber = 52;
 constexpr uint32_t kFieldSize = 4;
 
 bool NameCannotBeLookedUp(const char* name) {
@@ -30,7 +29,7 @@ bool FileExists(FilePort& files, const char* name) {
 }
 
 void DataFileAccess::OpenDataFile(const char* name) {
-  void* storage = ObtainStorage(sizeof(DataFile));
+  void* storage = Allocate(sizeof(DataFile));
   if (storage == nullptr) {
     errors_.Raise(kErrorOutOfMemory);
     return;
@@ -41,7 +40,7 @@ void DataFileAccess::OpenDataFile(const char* name) {
     open = GuardedSystemCall(files_, [&] { return files_.Open(name, FileAccess::kReadOnly); });
   }
   if (open.value == kInvalidFileHandle) {
-    ReleaseStorage(storage);
+    Deallocate(storage);
     errors_.Raise(open.error);
     return;
   }
@@ -106,7 +105,7 @@ DataFileAccess::~DataFileAccess() {
 
 void DataFileAccess::ReleaseRecord() {
   file_->~DataFile();
-  ReleaseStorage(file_);
+  Deallocate(file_);
   file_ = nullptr;
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "fakes/failing_allocator.h"
 #include "fakes/memory_console.h"
-#include "text/storage.h"
 
 namespace dunrovik {
 namespace {
@@ -21,7 +21,7 @@ class LineInputTest : public ::testing::Test {
     screen.cursor_y = 1;
     screen.ClearRecords();
   }
-  ~LineInputTest() override { StorageFaults::Reset(); }
+  ~LineInputTest() override { AllocationFaults::Reset(); }
 
   std::string ReadLine() { return std::string(InputLine(console).view()); }
 
@@ -179,9 +179,9 @@ TEST_F(LineInputTest, QueuedKeysStillTakenAfterTheInputEnded) {
 
 TEST_F(LineInputTest, NoStorageForTheLineGivesEmptyText) {
   screen.Type("abc\r");
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   const Text line = InputLine(console);
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   EXPECT_TRUE(line.empty());
   EXPECT_EQ(screen.TrimmedRow(1), "  abc");
   EXPECT_EQ(screen.cursor_y, 2);

@@ -53,11 +53,25 @@ TEST(OpenConsoleTest, KeyboardKeptEvenWhenItsOpenFails) {
   EXPECT_EQ(console.output, kOut);
 }
 
-TEST(OpenConsoleTest, HandlesFetchedInOrderAndNothingWritten) {
-  MemoryConsole screen;
+// Opening only looks: the screen, the cursor, the modes and the input stay as they were.
+TEST(OpenConsoleTest, ChangesNothingOnTheConsole) {
+  MemoryConsole screen{10, 4};
+  screen.Put(0, 0, "row0");
+  screen.cursor_x = 3;
+  screen.cursor_y = 2;
+  screen.Type("k");
   OpenConsole(screen);
-  EXPECT_EQ(screen.calls, (std::vector<std::string>{"StandardError", "StandardOutput",
-                                                    "OpenKeyboard", "IsConsole", "GetCursorInfo"}));
+  EXPECT_TRUE(screen.writes.empty());
+  EXPECT_TRUE(screen.scrolls.empty());
+  EXPECT_TRUE(screen.cursor_moves.empty());
+  EXPECT_TRUE(screen.modes.empty());
+  EXPECT_TRUE(screen.cursor_info_sets.empty());
+  EXPECT_TRUE(screen.closed.empty());
+  EXPECT_EQ(screen.beeps, 0);
+  EXPECT_EQ(screen.TrimmedRow(0), "row0");
+  EXPECT_EQ(screen.cursor_x, 3);
+  EXPECT_EQ(screen.cursor_y, 2);
+  EXPECT_EQ(screen.input.size(), 2u);
 }
 
 struct CursorCase {

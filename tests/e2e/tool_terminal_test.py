@@ -9,6 +9,7 @@ a cross build runs through that command prefix (e.g. qemu-aarch64).
 import os
 import shlex
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -16,7 +17,9 @@ import tempfile
 import time
 import unittest
 
-TOOL = None  # the shell command that starts the tool
+TOOL = None  # the path of the tool
+EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words
+TOOL_COMMAND = None  # the shell command that starts the tool
 BANNER = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
 
 
@@ -26,11 +29,25 @@ def data_file(count_bytes, length=16):
     return bytes(data[:length])
 
 
+def runs_the_tool(pid):
+    """True when process `pid` runs the tool (through the emulator, when there is one)."""
+    if not EMULATOR:
+        return os.readlink("/proc/%s/exe" % pid) == TOOL
+    with open("/proc/%s/cmdline" % pid, "rb") as f:
+        words = f.read().decode().split("\0")
+    return (os.readlink("/proc/%s/exe" % pid) == os.path.realpath(shutil.which(EMULATOR[0]))
+            and words[len(EMULATOR):len(EMULATOR) + 1] == [TOOL])
+
+
 class Pane:
     """One tmux server with one pane of the given size running a shell command."""
 
+    panes_started = 0
+
     def __init__(self, directory, command, width=80, height=24):
-        self.socket = os.path.join(directory, ".tmux")
+        # A server of its own for each pane: a closed one may still be going away.
+        Pane.panes_started += 1
+        self.socket = os.path.join(directory, ".tmux%d" % Pane.panes_started)
         self.rc_file = os.path.join(directory, ".rc")
         script = os.path.join(directory, ".run.sh")
         with open(script, "w") as f:
@@ -66,6 +83,31 @@ class Pane:
             time.sleep(0.05)
         raise AssertionError("the tool did not end:\n" + "\n".join(self.screen()))
 
+    def wait_for_rows(self, predicate, timeout=10.0):
+        """Polls the screen until predicate(rows) holds; the rows then."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            time.sleep(0.05)
+        raise AssertionError("the screen never got as expected:\n" + "\n".join(self.screen()))
+
+    def tool_pid(self, timeout=10.0):
+        """The process id of the running tool: a child of the pane's shell."""
+        shell = self._tmux("display-message", "-p", "-t", "0", "#{pane_pid}").strip()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+                for pid in f.read().split():
+                    try:
+                        if runs_the_tool(pid):
+                            return int(pid)
+                    except OSError:
+                        pass
+            time.sleep(0.05)
+        raise AssertionError("the tool is not running")
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
 
@@ -91,10 +133,29 @@ class ToolTest(unittest.TestCase):
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
 
-    def run_tool(self, arguments="", prefix="", suffix="", width=80, height=24):
-        pane = Pane(self.dir, "%s%s %s%s" % (prefix, TOOL, arguments, suffix), width, height)
+    def run_tool(self, arguments="", prefix="", suffix="", width=80, height=24, before="", after=""):
+        """Runs the tool in a pane; `before` and `after` are shell commands around it, and the
+        exit code recorded is the tool's."""
+        command = "%s%s%s %s%s; r=$?; %s(exit $r)" % (before, prefix, TOOL_COMMAND, arguments, suffix,
+                                                      after)
+        pane = Pane(self.dir, command, width, height)
         self.panes.append(pane)
         return pane
+
+    def shell_pane(self, width=80, height=24):
+        """An interactive shell in a pane, with a prompt of its own."""
+        pane = Pane(self.dir, "PS1='$ ' exec bash --norc --noprofile -i", width, height)
+        self.panes.append(pane)
+        pane.wait_for_text("$")
+        return pane
+
+    def stty_same(self):
+        with open(os.path.join(self.dir, ".stty-before")) as f:
+            before = f.read()
+        with open(os.path.join(self.dir, ".stty-after")) as f:
+            after = f.read()
+        self.assertNotEqual(before, "")
+        self.assertEqual(after, before)
 
     def lines(self, pane):
         return [line.rstrip() for line in pane.screen()]
@@ -115,6 +176,101 @@ class ToolTest(unittest.TestCase):
             " Dunrovik v1.0.G terminated { Ok }",
         ])
         self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
+
+    def test_the_shell_goes_on_at_a_fresh_line(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        for prefix in ("", "seq 30; "):  # the termination line in the middle, on the bottom row
+            pane = self.run_tool("2", prefix=prefix, after="printf @; ", height=10)
+            self.assertEqual(pane.exit_code(), 0)
+            lines = self.lines(pane)
+            at = lines.index(" Dunrovik v1.0.G terminated { Ok }")
+            self.assertEqual(lines[at + 1], "@", "\n".join(lines))
+            pane.close()
+            os.remove(pane.rc_file)
+
+    def test_terminal_modes_are_as_before_after_a_run_with_a_pause(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.run_tool("7 /p", before="stty -g > .stty-before; ", after="stty -g > .stty-after; ")
+        pane.wait_for_text("Press any key")
+        pane.keys("Enter")
+        self.assertEqual(pane.exit_code(), 0)
+        self.stty_same()
+
+    def test_signals_at_the_pause_put_the_terminal_back(self):
+        for signal_number in (signal.SIGTERM, signal.SIGABRT):
+            self.write_data(data_file(b"\x01\x00\x00\x00"))
+            pane = self.run_tool("7 /p", before="ulimit -c 0; stty -g > .stty-before; ",
+                                 after="stty -g > .stty-after; ")
+            pane.wait_for_text("Press any key")
+            os.kill(pane.tool_pid(), signal_number)
+            self.assertEqual(pane.exit_code(), 128 + signal_number)  # ended by that very signal
+            self.stty_same()
+            self.assertIn("-=> Press any key to continue ...", self.lines(pane))
+            pane.close()
+            os.remove(pane.rc_file)
+
+    def test_a_stop_at_the_pause_then_fg_goes_on_where_it_was(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.run_tool("7 /p", before="set -m; stty -g > .stty-before; ",
+                             suffix="; fg", after="stty -g > .stty-after; ")
+        pane.wait_for_text("Press any key")
+        os.kill(pane.tool_pid(), signal.SIGTSTP)
+        # The shell saw the stop and took the job back to the foreground with fg, which names it.
+        rows = pane.wait_for_rows(lambda rows: any(TOOL in row for row in rows))
+        fg_row = max(i for i, row in enumerate(rows) if TOOL in row)
+        time.sleep(1.0)  # the run asks where the cursor now stands before keys come
+        pane.keys("-l", "abc")
+        pane.keys("Enter")
+        self.assertEqual(pane.exit_code(), 0)
+        self.stty_same()
+        # The echo goes on below what the shell wrote meanwhile, which stays.
+        lines = self.lines(pane)
+        self.assertEqual(lines[fg_row:fg_row + 3], [rows[fg_row].rstrip(), "abc",
+                                                    " Dunrovik v1.0.G terminated { Ok }"])
+
+    def test_a_background_run_leaves_the_terminal_alone_and_ends_by_itself(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        # With tostop, any write to the terminal from the background would stop the run.
+        pane = self.run_tool("250 /p", before="set -m; stty tostop; stty -g > .stty-before; ",
+                             suffix=" & wait $!", after="stty -g > .stty-after; stty -tostop; ")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(self.read_data()[9:13], b"\xfa\x00\x00\x00")
+        self.stty_same()
+        self.assertFalse(any("Dunrovik" in line or "-=>" in line for line in self.lines(pane)))
+
+    def test_keys_typed_after_the_enter_of_the_pause_reach_the_shell(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.shell_pane()
+        pane.keys("-l", "%s 7 /p" % TOOL_COMMAND)
+        pane.keys("Enter")
+        pane.wait_for_text("Press any key")
+        pane.keys("Enter", "echo ahead-$((6*7))", "Enter")  # sent at once: typed ahead
+        pane.wait_for_text("ahead-42")
+
+    def test_keys_typed_while_a_run_starts_reach_the_shell(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.shell_pane()
+        pane.keys("-l", "sleep 1; %s 5; echo rc=$?" % TOOL_COMMAND)
+        pane.keys("Enter")
+        pane.keys("-l", "echo ahead-$((6*7))")  # typed while the shell sleeps, before the run
+        pane.keys("Enter")
+        pane.wait_for_text("rc=0")
+        pane.wait_for_text("ahead-42")
+        self.assertEqual(self.read_data()[9:13], b"\x05\x00\x00\x00")
+
+    def test_the_tail_is_the_arguments_exactly(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        for arguments, echo in (("'  5'", "-=> Args specified [   5 ] val =  5"),
+                                ("'' /p", "-=> Args specified [  /p ] val =  0")):
+            pane = self.run_tool(arguments)
+            pane.wait_for_text("-=> Args specified")
+            if "/p" in arguments:
+                pane.wait_for_text("Press any key")
+                pane.keys("Enter")
+            self.assertEqual(pane.exit_code(), 0)
+            self.assertIn(echo, self.lines(pane))
+            pane.close()
+            os.remove(pane.rc_file)
 
     def test_pause_waits_for_enter_and_echoes_typed_keys(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
@@ -146,19 +302,17 @@ class ToolTest(unittest.TestCase):
         self.write_data(data_file(b"\x00\x00\x00\x00"))
         pane = self.run_tool("", width=20, height=20)
         self.assertEqual(pane.exit_code(), 0)
-        text = BANNER + "-=> Existing Caller Count = ZERO " + "-=> Mystic Caller Count reset to ZERO "
-        rows = [BANNER[i:i + 20] for i in range(0, len(BANNER), 20)]
-        rows += [l[i:i + 20] for l in ("-=> Existing Caller Count = ZERO ",
-                                       "-=> Mystic Caller Count reset to ZERO ") for i in range(0, len(l), 20)]
-        self.assertTrue(text)
-        self.assertEqual(self.lines(pane)[1:1 + len(rows)], [r.rstrip() for r in rows])
+        printed = (BANNER, "-=> Existing Caller Count = ZERO ", "-=> Mystic Caller Count reset to ZERO ",
+                   " Dunrovik v1.0.G terminated { Ok }")
+        rows = [line[i:i + 20].rstrip() for line in printed for i in range(0, len(line), 20)]
+        self.assertEqual(self.lines(pane)[1:1 + len(rows)], rows)
 
     def test_run_starting_on_the_bottom_row_scrolls(self):
         self.write_data(data_file(b"\x05\x00\x00\x00"))
         pane = self.run_tool("9", prefix="seq 30; ", height=10)
         self.assertEqual(pane.exit_code(), 0)
         lines = self.lines(pane)
-        self.assertEqual(lines[-7:], [
+        self.assertEqual(lines[-8:], [
             "30",
             "",
             BANNER,
@@ -166,6 +320,7 @@ class ToolTest(unittest.TestCase):
             "-=> Existing Caller Count =  5",
             "-=> Mystic Caller Count set to 9",
             " Dunrovik v1.0.G terminated { Ok }",
+            "",  # the fresh line for the shell scrolled in
         ])
 
     def test_missing_file_reports_and_exits_2_creating_nothing(self):
@@ -173,7 +328,7 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(pane.exit_code(), 2)
         self.assertIn("*** Error: File .\\Mystic.Dat not found", self.lines(pane))
         self.assertIn(" Dunrovik v1.0.G terminated { Err 2 }", self.lines(pane))
-        self.assertEqual(sorted(os.listdir(self.dir)), [".rc", ".run.sh", ".tmux"])
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if not n.startswith(".")), [])
 
     def test_stdout_redirected_output_goes_to_the_terminal_through_stderr(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
@@ -194,6 +349,26 @@ class ToolTest(unittest.TestCase):
         for name in ("out.txt", "err.txt"):
             self.assertEqual(os.path.getsize(os.path.join(self.dir, name)), 0)
         self.assertEqual([l for l in self.lines(pane) if l], [])
+
+    def test_help_and_version_answer_on_standard_output_and_touch_no_file(self):
+        before = data_file(b"\xdb\x02\x00\x00")
+        for option, first_line in (("--help", "Usage: dunrovik [number] [/P]"),
+                                   ("--version", "Dunrovik v1.0.G")):
+            for with_file in (True, False):
+                if with_file:
+                    self.write_data(before)
+                elif os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")):
+                    os.remove(os.path.join(self.dir, "MYSTIC.DAT"))
+                done = subprocess.run([*EMULATOR, TOOL, option], cwd=self.dir, capture_output=True,
+                                      stdin=subprocess.DEVNULL, timeout=10)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
+                self.assertNotIn(b"\x1b", done.stdout)
+                self.assertEqual(done.stderr, b"")
+                if with_file:
+                    self.assertEqual(self.read_data(), before)
+                else:
+                    self.assertFalse(os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")))
 
     # --- real file faults ---
 
@@ -227,6 +402,28 @@ class ToolTest(unittest.TestCase):
             holder.wait()
         self.assertEqual(self.read_data(), before)
 
+    def test_a_run_paused_after_a_trapped_failure_stalls_no_other_program(self):
+        before = b"123456789"
+        path = self.write_data(before)
+        # The run opens the file (with a write lease: root may take one), its write fails on the
+        # file-size limit (61), and the pause keeps the file open.
+        pane = self.run_tool("8 /p", prefix="(ulimit -f 0; ", suffix=")")
+        pane.wait_for_text("Press any key")
+        self.assertIn("*** ABend 61 : Disk full", self.lines(pane))
+        opener = subprocess.run(
+            ["python3", "-c", "import sys, time\nstart = time.monotonic()\nopen(sys.argv[1], 'r+b').close()\n"
+             "print(time.monotonic() - start)", path], capture_output=True, text=True, timeout=60)
+        self.assertEqual(opener.returncode, 0)
+        self.assertLess(float(opener.stdout), 1.0, "another program's open waited on the tool")
+        second = subprocess.run([*EMULATOR, TOOL, "9"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True, timeout=10)
+        self.assertEqual(second.returncode, 70)  # a second run is still kept out
+        self.assertEqual(self.read_data(), before)
+        pane.keys("Enter")
+        self.assertEqual(pane.exit_code(), 61)
+        self.assertEqual(self.read_data(), before)
+
     def test_fifo_named_like_the_data_file_ends_in_54(self):
         os.mkfifo(os.path.join(self.dir, "MYSTIC.DAT"))
         pane = self.run_tool("8")
@@ -248,13 +445,17 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(self.read_data("mystic.dat"), before[:9] + b"\x01\x02\x00\x00")
 
 
+SKIPPED = 77  # CTest reports the test as skipped (SKIP_RETURN_CODE)
+
 if __name__ == "__main__":
-    if shutil.which("tmux") is None:
-        print("tmux is missing: install it (scripts/install-deps)")
-        sys.exit(1)
-    emulator = ""
+    missing = [tool for tool in ("tmux", "setpriv", "stty") if shutil.which(tool) is None]
+    if missing:
+        print("missing: %s (scripts/install-deps installs them)" % " ".join(missing))
+        sys.exit(SKIPPED)
     if sys.argv[1] == "--emulator":
-        emulator = sys.argv.pop(2) + " "
+        EMULATOR = shlex.split(sys.argv.pop(2))
         sys.argv.pop(1)
-    TOOL = emulator + shlex.quote(os.path.abspath(sys.argv.pop(1)))
-    unittest.main(verbosity=2)
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    TOOL_COMMAND = shlex.join([*EMULATOR, TOOL])
+    result = unittest.main(verbosity=2, exit=False).result
+    sys.exit(0 if result.wasSuccessful() and not result.skipped else 1)

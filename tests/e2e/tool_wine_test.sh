@@ -1,9 +1,9 @@
 #!/bin/bash
 # tool_wine_test.sh TOOL_EXE HOLDER_EXE WORK_DIR
 #
-# Runs the 64-bit Windows tool under Wine in tmux panes (a real Wine console) and checks the
-# screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run with
-# an argument, a missing file, the pause answered by typed keys, and a sharing violation while
+# Runs the Windows tool (either build) under Wine in tmux panes (a real Wine console) and checks
+# the screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run
+# with an argument, a missing file, the pause answered by typed keys, and a sharing violation while
 # another process holds the file open without sharing.
 set -u
 tool=$1

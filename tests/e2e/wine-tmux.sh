@@ -1,4 +1,4 @@
-# wine-tmux.sh: run 64-bit Windows console programs under Wine inside tmux panes, drive them with
+# wine-tmux.sh: run Windows console programs under Wine inside tmux panes, drive them with
 # keys and read their screens. Source it from a bash script:
 #
 #   . tests/e2e/wine-tmux.sh
@@ -13,15 +13,21 @@
 #
 # Environment:
 #   WINEPREFIX       the Wine prefix (default: $work_dir/wineprefix of wt_start)
+#   WINEARCH         win32 for 32-bit programs (a 32-bit prefix and the 32-bit loader)
 #   WT_KEEP_SERVER   non-empty: the wineserver belongs to someone else (a CTest fixture); it is
 #                    started if needed but never stopped here
-#   WINE_LOADER, WINE_SERVER   the Wine loader and server (defaults: Debian's wine64 paths)
+#   WINE_LOADER, WINE_SERVER   the Wine loader and server (defaults: Debian's paths; the 64-bit
+#                    server serves 32-bit programs too)
 #
 # Each program runs in its own tmux window of the same size, which stays after the program ends
 # (remain-on-exit) so that its screen and exit code can still be read. wt_run makes it the
 # current pane for the other functions.
 
-WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
+if [ "${WINEARCH:-}" = win32 ]; then
+  WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine}
+else
+  WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
+fi
 if [ -z "${WINE_SERVER:-}" ]; then
   if [ -x /usr/lib/wine/wineserver64 ]; then WINE_SERVER=/usr/lib/wine/wineserver64; else WINE_SERVER=wineserver; fi
 fi
@@ -70,6 +76,7 @@ wt_run() {
   rm -f "$WT_EXIT_FILE"
   wt_tmux new-window -d -t wt -n "run$WT_RUNS" -c "$dir" -- \
     env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
+    ${WINEARCH:+WINEARCH="$WINEARCH"} \
     sh -c 'trap : INT QUIT; "$@"; echo $? >"$0.part" && mv "$0.part" "$0"' \
     "$WT_EXIT_FILE" "$WINE_LOADER" "$@" ||
     return 1

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/failure_mapping.h"
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
-#include "text/storage.h"
 
 namespace dunrovik {
 namespace {
@@ -35,8 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{99, "Object error"}, MessageCase{241, "Global memory corrupt"},
                       MessageCase{242, "String space corrupt"}));
 
-TEST(MessageTableTest, EveryNumberTheFailureMappingGivesHasAMessage) {
-  for (uint8_t n : {5, 7, 51, 53, 54, 61, 62, 67, 68, 70, 71, 72, 74, 75, 76, 241}) {
+// Every number the tool raises has a message: all that the failure mapping gives for a Windows
+// error code, and those raised directly.
+TEST(MessageTableTest, EveryNumberTheToolRaisesHasAMessage) {
+  for (uint32_t code = 1; code < 2000; ++code) {
+    EXPECT_FALSE(LookUpMessage(MapFailure(code)).empty()) << "Windows error code " << code;
+  }
+  for (ErrorNumber n : {kErrorOutOfMemory, kErrorInternal, kErrorBadFileNameOrNumber,
+                        kErrorBadFileMode, kErrorDiskFull, kErrorPermissionDenied}) {
     EXPECT_FALSE(LookUpMessage(n).empty()) << int{n};
   }
 }
@@ -44,9 +51,9 @@ TEST(MessageTableTest, EveryNumberTheFailureMappingGivesHasAMessage) {
 TEST(MessageTextStorageTest, NoStorageRaisesOutOfMemoryAndGivesEmptyText) {
   FakeProcess process;
   ErrorState errors{process};
-  StorageFaults::FailRequest(1);
+  AllocationFaults::FailRequest(1);
   const Text text = MessageText(70, errors);
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(errors.word(), 0x8000 | 7);
 }

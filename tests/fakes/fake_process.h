@@ -17,6 +17,7 @@ class FakeProcess : public ProcessPort {
       : command_line_(std::move(command_line)) {}
 
   const char* CommandLine() override { return command_line_.c_str(); }
+  std::optional<std::size_t> TailOffset() override { return tail_offset; }
   void RegisterControlHandler(ControlHandler handler) override { control_handler = handler; }
   void SetFloatingPointControl() override { ++float_control_calls; }
   void Exit(uint32_t exit_code) override { exit_codes.push_back(exit_code); }
@@ -29,6 +30,7 @@ class FakeProcess : public ProcessPort {
     return std::nullopt;
   }
 
+  std::optional<std::size_t> tail_offset;  // as a system that passes arguments one by one
   std::vector<uint32_t> exit_codes;
   int fatal_exits = 0;
   ControlHandler control_handler = nullptr;

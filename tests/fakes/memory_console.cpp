@@ -68,7 +68,8 @@ bool MemoryConsole::WriteRow(ConsoleHandle handle, const Cell* cells, int count,
   std::string text;
   for (int i = 0; i < count; ++i) text.push_back(static_cast<char>(cells[i].character));
   writes.push_back({handle, x, y, count, text});
-  if (!IsScreen(handle) || count < 0 || x < 0 || y < 0 || y >= height_ || x + count > width_) {
+  if (!IsScreen(handle) || count < 1 || count > kMaxRowWriteCells || x < 0 || y < 0 ||
+      y >= height_ || x + count > width_) {
     return false;
   }
   std::copy(cells, cells + count, cells_.begin() + y * width_ + x);

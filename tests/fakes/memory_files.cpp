@@ -7,10 +7,6 @@
 namespace dunrovik {
 namespace {
 
-constexpr uint32_t kFileNotFound = 2;
-constexpr uint32_t kAccessDenied = 5;
-constexpr uint32_t kInvalidHandle = 6;
-constexpr uint32_t kSharingViolation = 32;
 constexpr uint32_t kNormalAttribute = 0x80;
 
 }  // namespace
@@ -30,7 +26,7 @@ bool MemoryFiles::Begin(const std::string& call) {
 MemoryFiles::OpenFile* MemoryFiles::Find(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    last_error_ = kInvalidHandle;
+    last_error_ = kWindowsInvalidHandle;
     return nullptr;
   }
   return &it->second;
@@ -40,7 +36,7 @@ FindHandle MemoryFiles::FindFirst(const char* name, FindData* found) {
   if (Begin(std::string("FindFirst ") + name)) return kInvalidFindHandle;
   auto it = files.find(name);
   if (it == files.end()) {
-    last_error_ = kFileNotFound;
+    last_error_ = kWindowsFileNotFound;
     return kInvalidFindHandle;
   }
   found->attributes = it->second.directory ? kAttributeDirectory : kNormalAttribute;
@@ -52,7 +48,7 @@ FindHandle MemoryFiles::FindFirst(const char* name, FindData* found) {
 bool MemoryFiles::FindClose(FindHandle find) {
   if (Begin("FindClose")) return false;
   if (finds_.erase(find) == 0) {
-    last_error_ = kInvalidHandle;
+    last_error_ = kWindowsInvalidHandle;
     return false;
   }
   return true;
@@ -67,19 +63,19 @@ FileHandle MemoryFiles::Open(const char* name, FileAccess access) {
     const MemoryFile& file = it->second;
     for (const auto& [handle, open] : open_) {
       if (open.name == name) {
-        last_error_ = kSharingViolation;
+        last_error_ = kWindowsSharingViolation;
         return kInvalidFileHandle;
       }
     }
     if (file.held_elsewhere) {
-      last_error_ = kSharingViolation;
+      last_error_ = kWindowsSharingViolation;
       return kInvalidFileHandle;
     }
     if (file.directory || (file.read_only && read_write)) {
-      last_error_ = kAccessDenied;
+      last_error_ = kWindowsAccessDenied;
       return kInvalidFileHandle;
     }
-    last_error_ = kAlreadyExists;
+    last_error_ = kWindowsAlreadyExists;  // left behind by a successful OPEN_ALWAYS
   } else {
     files[name] = MemoryFile{};
   }
@@ -126,7 +122,7 @@ bool MemoryFiles::Write(FileHandle file, const void* source, uint32_t count,
   OpenFile* open = Find(file);
   if (open == nullptr) return false;
   if (open->access == FileAccess::kReadOnly) {
-    last_error_ = kAccessDenied;
+    last_error_ = kWindowsAccessDenied;
     return false;
   }
   std::vector<uint8_t>& bytes = files[open->name].bytes;
@@ -144,7 +140,7 @@ bool MemoryFiles::Write(FileHandle file, const void* source, uint32_t count,
 bool MemoryFiles::Close(FileHandle file) {
   if (Begin("Close")) return false;
   if (open_.erase(file) == 0) {
-    last_error_ = kInvalidHandle;
+    last_error_ = kWindowsInvalidHandle;
     return false;
   }
   return true;

@@ -21,8 +21,6 @@ struct MemoryFile {
 
 class MemoryFiles : public FilePort {
  public:
-  static constexpr uint32_t kAlreadyExists = 183;  // left behind by a successful OPEN_ALWAYS
-
   uint32_t SetErrorMode(uint32_t mode) override;
   void SetLastError(uint32_t code) override { last_error_ = code; }
   uint32_t GetLastError() override { return last_error_; }

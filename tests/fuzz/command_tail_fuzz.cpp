@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 #include "fuzz_check.h"
 #include "text/command_tail.h"
-#include "text/storage.h"
 #include "text/text_ops.h"
 
 namespace dunrovik::fuzz {
@@ -96,9 +96,9 @@ void CheckCommandTail(const std::string& line) {
   FUZZ_CHECK((CompareText(copy.view(), "") == TextOrder::kEqual) == copy.empty());
 
   // Without storage: the empty text and error 7, unless the tail is empty and needs none.
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   const Text starved = CommandTail(start, errors);
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   FUZZ_CHECK(starved.empty());
   FUZZ_CHECK(errors.CurrentErrorNumber() == (start.tail().empty() ? 0 : kErrorOutOfMemory));
 }

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and makes its release package, then checks that both
-# hold what a user needs. Usage: check-package.sh <build dir> posix|windows
+# Makes the build's release packages and checks them as a distribution, a mirror and a user would
+# take them: every Debian package passes lintian, installs into a scratch root with its copyright,
+# changelog, man page and a stripped tool that runs; every Windows zip holds the executable, the
+# README and the license; SHA256SUMS covers every package and archive and matches them.
+#
+# Usage: check-package.sh <build dir> posix|windows [emulator command...]
+# The emulator command, when given, runs the packaged tool (QEMU for another processor, Wine);
+# without one a Windows package is checked but its executable is not run.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 kind=$2
+shift 2
+emulator=("$@")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+packages=$build/packages
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -12,30 +22,174 @@ fail() {
   exit 1
 }
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-rm -rf "$build/packages"
-(cd "$build" && cpack >/dev/null)
+# A demo BBS directory: 16 bytes of MYSTIC.DAT with the caller count 731 at byte offsets 9..12;
+# after `dunrovik 250` only those four bytes differ.
+demo_bytes='DEMO\x1a\x00\x01\x02\x03\xdb\x02\x00\x00\x04\x05\x06'
+updated_bytes='DEMO\x1a\x00\x01\x02\x03\xfa\x00\x00\x00\x04\x05\x06'
 
-if [[ $kind == posix ]]; then
-  [[ -x $scratch/prefix/bin/dunrovik ]] || fail "bin/dunrovik not installed"
-  man_page=$scratch/prefix/share/man/man1/dunrovik.1
-  [[ -f $man_page ]] || fail "share/man/man1/dunrovik.1 not installed"
+# run_on_demo <tool> <name>: runs the tool once as `<tool> 250` in a new demo directory, with
+# input and output away from any terminal, and checks the exit code and the file's bytes.
+run_on_demo() {
+  local tool=$1 name=$2
+  local demo=$scratch/demo-$name
+  mkdir -p "$demo"
+  printf "$demo_bytes" >"$demo/MYSTIC.DAT"
+  printf "$updated_bytes" >"$scratch/expected.dat"
+  local status=0
+  (cd "$demo" && timeout 120 "${emulator[@]}" "$tool" 250 </dev/null >"$scratch/run.out" 2>&1) ||
+    status=$?
+  ((status == 0)) || fail "$name: the packaged tool ended with $status: $(cat "$scratch/run.out")"
+  cmp -s "$demo/MYSTIC.DAT" "$scratch/expected.dat" ||
+    fail "$name: MYSTIC.DAT after 'dunrovik 250': $(od -An -tx1 "$demo/MYSTIC.DAT")"
+}
+
+# The license text of LICENSE (after its title and copyright line) and its copyright holder line.
+license_terms() { tail -n +5 "$source_dir/LICENSE"; }
+license_holder() { sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE"; }
+
+# check_copyright <file>: a machine-readable Debian copyright file whose license paragraph holds
+# the terms of LICENSE word for word (continuation lines indented by one blank, "." for blank).
+check_copyright() {
+  local copyright=$1
+  [[ -f $copyright ]] || fail "no copyright file at ${copyright#"$scratch"/}"
+  head -n 1 "$copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx "Copyright: $(license_holder)" "$copyright" ||
+    fail "the copyright file does not name the holder of LICENSE: $(license_holder)"
+  awk 'previous == "" && /^License: Expat$/ { inside = 1; previous = $0; next }
+       inside && /^[^ ]/ { inside = 0 }
+       inside { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+       { previous = $0 }' "$copyright" >"$scratch/copyright-terms"
+  license_terms | cmp -s - "$scratch/copyright-terms" ||
+    fail "the license paragraph of the copyright file differs from LICENSE"
+}
+
+# check_lintian <deb>: no error and no warning; the overrides used are shown with their reason.
+# (Lintian's own exit code counts overridden tags once they are shown, so the tags are read.)
+check_lintian() {
+  local deb=$1 report
+  report=$(lintian --fail-on none --display-info --show-overrides "$deb" 2>&1) ||
+    fail "lintian could not check $(basename "$deb"): $report"
+  report=$(grep -v '^running with root privileges' <<<"$report" || true)
+  [[ -z $report ]] || echo "$report"
+  ! grep -q '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
+}
+
+# check_elf_stripped <file>: no symbol table and no debug sections.
+check_elf_stripped() {
+  local sections
+  sections=$(readelf -S --wide "$1") || fail "$1 is not an ELF file"
+  ! grep -Eq '\.symtab|\.debug_' <<<"$sections" || fail "the packaged tool is not stripped"
+}
+
+# check_man_page <page>: man reads it without a warning and it holds the sections a user needs.
+check_man_page() {
+  local page=$1 warnings
+  [[ -f $page ]] || fail "no compressed man page at ${page#"$scratch"/}"
+  gzip -t "$page" || fail "the man page is not a valid gzip file"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "man warns about the man page: $warnings"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" >"$scratch/man.txt" 2>/dev/null
   for section in SYNOPSIS "COMMAND TAIL" "EXIT STATUS" FILES /P; do
-    grep -q -- "$section" "$man_page" || fail "man page lacks $section"
+    grep -q -- "$section" "$scratch/man.txt" || fail "the man page lacks $section"
   done
-  deb=$(ls "$build"/packages/*.deb)
-  listing=$(dpkg-deb -c "$deb")
-  grep -q './usr/bin/dunrovik$' <<<"$listing" || fail "package lacks usr/bin/dunrovik"
-  grep -q './usr/share/man/man1/dunrovik.1$' <<<"$listing" || fail "package lacks the man page"
-  dpkg-deb -f "$deb" Package Version | tr '\n' ' '
+}
+
+# check_changelog <changelog.gz> <version>: a valid Debian changelog whose newest entry is for
+# the package's version.
+check_changelog() {
+  local changelog=$1 version=$2
+  [[ -f $changelog ]] || fail "no changelog at ${changelog#"$scratch"/}"
+  gzip -dc "$changelog" >"$scratch/changelog" || fail "the changelog is not a valid gzip file"
+  local newest
+  newest=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version) ||
+    fail "the changelog is not a Debian changelog"
+  [[ $newest == "$version" ]] || fail "the changelog's newest entry is $newest, not $version"
+}
+
+check_deb() {
+  local deb=$1 name version root
+  name=$(basename "$deb" .deb)
+  echo "== $name"
+  check_lintian "$deb"
+  version=$(dpkg-deb -f "$deb" Version)
+  [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "$name has no maintainer"
+  root=$scratch/root-$name
+  dpkg -x "$deb" "$root"
+  local tool=$root/usr/bin/dunrovik doc=$root/usr/share/doc/dunrovik
+  [[ -f $tool && -x $tool ]] || fail "$name lacks an executable usr/bin/dunrovik"
+  check_elf_stripped "$tool"
+  check_copyright "$doc/copyright"
+  check_changelog "$doc/changelog.gz" "$version"
+  check_man_page "$root/usr/share/man/man1/dunrovik.1.gz"
+  # A static tool needs the override of lintian's static-link tag; a dynamic one must not have it.
+  local override=$root/usr/share/lintian/overrides/dunrovik
+  if readelf -l "$tool" | grep -q 'INTERP'; then
+    [[ ! -e $override ]] || fail "$name overrides the static-link tag of a dynamically linked tool"
+  else
+    grep -q '^dunrovik: statically-linked-binary' "$override" ||
+      fail "$name lacks the lintian override of the static-link tag"
+  fi
+  run_on_demo "$tool" "$name"
+}
+
+# check_pe_stripped <file>: the COFF header of a PE file points at no symbol table.
+check_pe_stripped() {
+  python3 - "$1" <<'EOF' || fail "the packaged executable is not stripped"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
+symbol_table, symbols = struct.unpack_from("<II", data, pe + 4 + 8)
+sys.exit(0 if symbol_table == 0 and symbols == 0 else 1)
+EOF
+}
+
+check_zip() {
+  local zip=$1 name unpacked
+  name=$(basename "$zip" .zip)
+  echo "== $name"
+  unpacked=$scratch/$name
+  python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+    "$zip" "$unpacked"
+  local top=$unpacked/$name
+  [[ -d $top ]] || fail "$name.zip does not hold the folder $name"
+  for file in dunrovik.exe README.txt LICENSE.txt; do
+    [[ -f $top/$file ]] || fail "$name.zip lacks $file"
+  done
+  cmp -s "$top/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt in $name.zip is not LICENSE"
+  grep -q 'Exit codes' "$top/README.txt" || fail "README.txt lacks the exit codes"
+  check_pe_stripped "$top/dunrovik.exe"
+  if ((${#emulator[@]} > 0)); then
+    run_on_demo "$top/dunrovik.exe" "$name"
+  fi
+}
+
+# check_sums: SHA256SUMS lists every package and archive of the folder, and each matches.
+check_sums() {
+  local sums=$packages/SHA256SUMS
+  [[ -f $sums ]] || fail "no SHA256SUMS beside the packages"
+  for package in "$@"; do
+    grep -q "^[0-9a-f]\{64\}  $(basename "$package")\$" "$sums" ||
+      fail "SHA256SUMS does not cover $(basename "$package")"
+  done
+  (cd "$packages" && sha256sum --check --strict --quiet SHA256SUMS) ||
+    fail "a package does not match its line in SHA256SUMS"
+}
+
+rm -rf "$packages"
+(cd "$build" && cpack >"$scratch/cpack.log" 2>&1) || fail "cpack failed: $(cat "$scratch/cpack.log")"
+
+shopt -s nullglob
+if [[ $kind == posix ]]; then
+  made=("$packages"/*.deb)
+  ((${#made[@]} > 0)) || fail "cpack made no Debian package"
+  for deb in "${made[@]}"; do check_deb "$deb"; done
 else
-  [[ -f $scratch/prefix/dunrovik.exe ]] || fail "dunrovik.exe not installed"
-  [[ -f $scratch/prefix/README.txt ]] || fail "README.txt not installed"
-  zip=$(ls "$build"/packages/*.zip)
-  listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
-  grep -q 'dunrovik.exe$' <<<"$listing" || fail "archive lacks dunrovik.exe"
-  grep -q 'README.txt$' <<<"$listing" || fail "archive lacks README.txt"
-  grep -q 'Exit codes' "$scratch/prefix/README.txt" || fail "README.txt lacks the exit codes"
-  basename "$zip"
+  made=("$packages"/*.zip)
+  ((${#made[@]} > 0)) || fail "cpack made no zip archive"
+  for zip in "${made[@]}"; do check_zip "$zip"; done
 fi
-echo "package ok"
+check_sums "${made[@]}"
+echo "packages ok: $(cd "$packages" && echo "${made[@]##*/}")"

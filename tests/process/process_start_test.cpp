@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "fakes/fake_process.h"
 #include "fakes/memory_console.h"
 #include "fakes/memory_files.h"
 #include "process/control_events.h"
+#include "tool/data_file.h"
 
 namespace dunrovik {
 namespace {
@@ -71,6 +75,31 @@ TEST_F(ProcessStartTest, KeyboardThatFailedToOpenIsStillPassedToCloseAtTheEnd) {
   StartProcess({console, files, process});
   EXPECT_EQ(console.closed, (std::vector<ConsoleHandle>{kInvalidConsoleHandle}));
   EXPECT_EQ(process.exit_codes, (std::vector<uint32_t>{2}));
+}
+
+// A system that passes the arguments one by one knows the tail exactly: blanks at its start stay.
+TEST(ProcessStartTailTest, TheSystemsOwnTailStartWinsOverTheCommandTailRule) {
+  const struct {
+    std::optional<std::size_t> offset;
+    const char* echo;
+  } kCases[] = {
+      {std::nullopt, "-=> Args specified [ 5 ] val =  5"},  // the rule skips the blanks
+      {11, "-=> Args specified [   5 ] val =  5"},          // just after `"dunrovik" `
+      {10, "-=> Args specified [    5 ] val =  5"},
+  };
+  for (const auto& c : kCases) {
+    MemoryConsole console;
+    MemoryFiles files;
+    files.files[kDataFileName].bytes = std::vector<uint8_t>(13, 0);
+    FakeProcess process("\"dunrovik\"   5");
+    process.tail_offset = c.offset;
+    StartProcess({console, files, process});
+    std::vector<std::string> rows;
+    for (int y = 0; y < console.height(); ++y) rows.push_back(console.TrimmedRow(y));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.echo), rows.end())
+        << testing::PrintToString(rows);
+    EXPECT_EQ(process.ended_with(), 0u);
+  }
 }
 
 }  // namespace

@@ -181,4 +181,7 @@ if __name__ == "__main__":
         LoadTest.test_file_held_by_a_paused_run_refuses_every_run_until_it_ends = unittest.skip(
             "needs tmux, setpriv and root")(
             LoadTest.test_file_held_by_a_paused_run_refuses_every_run_until_it_ends)
-    unittest.main(verbosity=2)
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.skipped else 0)  # 77: CTest reports the test as skipped

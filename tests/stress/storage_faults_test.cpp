@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/storage.h"
+#include "fakes/failing_allocator.h"
 #include "tool_run.h"
 
 namespace dunrovik::stress {
@@ -33,7 +33,7 @@ const std::vector<std::string> kTails = {"", "250", "250 /P", "/P"};
 
 class StorageFaultsTest : public ::testing::Test {
  protected:
-  void TearDown() override { StorageFaults::Reset(); }
+  void TearDown() override { AllocationFaults::Reset(); }
 
   static RunSetup SetupFor(const FileCase& file_case, const std::string& tail) {
     RunSetup setup;
@@ -82,9 +82,9 @@ TEST_F(StorageFaultsTest, EachRequestFailingInTurnStillEndsTheRun) {
   for (const FileCase& file_case : kFileCases) {
     for (const std::string& tail : kTails) {
       const RunSetup setup = SetupFor(file_case, tail);
-      StorageFaults::Reset();
+      AllocationFaults::Reset();
       const RunOutcome clean = RunTool(setup);
-      const int requests = StorageFaults::requests();
+      const int requests = AllocationFaults::requests();
       EXPECT_EQ(clean.exit_code, file_case.normal_exit);
       // Every run with the file needs at least the open file's record; only the not-found path
       // with an empty tail needs no storage at all.
@@ -92,9 +92,9 @@ TEST_F(StorageFaultsTest, EachRequestFailingInTurnStillEndsTheRun) {
       for (int n = 1; n <= requests; ++n) {
         SCOPED_TRACE(std::string(file_case.name) + ", tail '" + tail + "', request " +
                      std::to_string(n) + " of " + std::to_string(requests) + " fails");
-        StorageFaults::FailRequest(n);
+        AllocationFaults::FailRequest(n);
         const RunOutcome run = RunTool(setup);
-        StorageFaults::Reset();
+        AllocationFaults::Reset();
         ExpectEnded(file_case, setup, run, true);
         ++runs;
         if (HasFailure()) return;
@@ -109,9 +109,9 @@ TEST_F(StorageFaultsTest, NoStorageAtAllStillEndsTheRun) {
     for (const std::string& tail : kTails) {
       SCOPED_TRACE(std::string(file_case.name) + ", tail '" + tail + "', no storage at all");
       const RunSetup setup = SetupFor(file_case, tail);
-      StorageFaults::FailAll(true);
+      AllocationFaults::FailAll(true);
       const RunOutcome run = RunTool(setup);
-      StorageFaults::Reset();
+      AllocationFaults::Reset();
       ExpectEnded(file_case, setup, run, false);
       // The record of the open file cannot be had: the field is never touched.
       if (run.file) {

@@ -1,7 +1,7 @@
 #include "terminal/cp437.h"
+#include "terminal/system_cp437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <set>
 #include <string>
@@ -51,23 +51,17 @@ TEST(Cp437Test, NoGlyphIsAControlCharacter) {
   }
 }
 
-// The C library's own code page 437 converter agrees for every byte that it does not treat as a
+// The system's own code page 437 converter agrees for every byte that it does not treat as a
 // control code.
 TEST(Cp437Test, AgreesWithTheSystemConverter) {
-  iconv_t converter = iconv_open("UTF-8", "IBM437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
   for (int byte = 0x20; byte < 256; ++byte) {
-    if (byte == 0x7F) continue;  // the converter keeps DEL; the console shows its glyph
-    char in = static_cast<char>(byte);
-    char out[8] = {};
-    char* in_at = &in;
-    char* out_at = out;
-    size_t in_left = 1;
-    size_t out_left = sizeof out;
-    ASSERT_NE(iconv(converter, &in_at, &in_left, &out_at, &out_left), static_cast<size_t>(-1));
-    EXPECT_EQ(Cp437Utf8(static_cast<uint8_t>(byte)), std::string(out, out_at)) << "byte " << byte;
+    if (byte == 0x7F) continue;  // converters keep DEL; the console shows its glyph
+    std::string expected;
+    if (!SystemCp437ToUtf8(static_cast<uint8_t>(byte), &expected)) {
+      GTEST_SKIP() << "the system has no code page 437 converter";
+    }
+    EXPECT_EQ(Cp437Utf8(static_cast<uint8_t>(byte)), expected) << "byte " << byte;
   }
-  iconv_close(converter);
 }
 
 TEST(Cp437Test, CodePointsMapBackToTheirByte) {

@@ -2,131 +2,118 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <vector>
+
+#include "console/console.h"
+#include "fakes/memory_console.h"
 
 namespace dunrovik {
 namespace {
 
-struct Key {
-  uint8_t character;
-  uint16_t scan_code;
-  uint32_t control_keys;
-  bool operator==(const Key&) const = default;
-};
+using namespace std::string_literals;
 
-std::ostream& operator<<(std::ostream& out, const Key& key) {
-  return out << "{char " << int{key.character} << ", scan 0x" << std::hex << key.scan_code
-             << ", keys 0x" << key.control_keys << std::dec << "}";
-}
-
-struct DecoderCase {
+// Keys typed at a terminal, decoded and read by line input: the line it returns is what the
+// decoding must get right (characters, Enter and Backspace, Alt with letter keys, keys without a
+// character passed over).
+struct TypedCase {
   const char* name;
-  std::string bytes;
-  std::vector<Key> keys;  // after the bytes and a Finish (no more bytes follow)
+  std::string bytes;  // typed before Enter; no more bytes follow them
+  std::string line;
 };
 
-constexpr uint32_t kNone = 0;
-constexpr uint32_t kShift = kShiftPressed;
-constexpr uint32_t kCtrl = kLeftCtrlPressed;
-constexpr uint32_t kAlt = kLeftAltPressed;
-
-const DecoderCase kCases[] = {
-    {"lower_letter", "a", {{'a', 0x1E, kNone}}},
-    {"upper_letter", "A", {{'A', 0x1E, kShift}}},
-    {"digit", "1", {{'1', 0x02, kNone}}},
-    {"shifted_digit", "!", {{'!', 0x02, kShift}}},
-    {"punctuation", "/?", {{'/', 0x35, kNone}, {'?', 0x35, kShift}}},
-    {"space", " ", {{' ', 0x39, kNone}}},
-    {"word", "ab\r", {{'a', 0x1E, kNone}, {'b', 0x30, kNone}, {13, 0x1C, kNone}}},
-    {"utf8_e_acute", "\xC3\xA9", {{0x82, 0, kNone}}},
-    {"utf8_shade", "\xE2\x96\x91", {{0xB0, 0, kNone}}},
-    {"utf8_sharp_s", "\xC3\x9F", {{0xE1, 0, kNone}}},
-    {"utf8_not_in_code_page", "\xE2\x82\xAC", {{0, 0, kNone}}},
-    {"utf8_glyph_of_control_byte", "\xE2\x99\xAA", {{0, 0, kNone}}},  // music note = 0x0D
-    {"utf8_four_bytes", "\xF0\x9F\x98\x80", {{0, 0, kNone}}},
+const TypedCase kTyped[] = {
+    {"letters_digits_punctuation", "aA1!/? ~", "aA1!/? ~"},
+    {"backspace_and_delete",
+     "abc\x7f\x08"
+     "d",
+     "ad"},
+    {"line_feed_is_enter", "ab\ncd", "ab"},
+    {"carriage_return_is_enter", "ab\rcd", "ab"},
+    {"control_bytes_ignored", "\x01x\x03\t\x1a\x1c\x1d\x1e\x1f\x00y"s, "xy"},
+    {"utf8_code_page_characters", "\xC3\xA9\xE2\x96\x91\xC3\x9F", "\x82\xB0\xE1"},
+    {"utf8_house_glyph_is_its_byte", "\xE2\x8C\x82", "\x7F"},
+    {"utf8_not_in_code_page",
+     "a\xE2\x82\xAC\xF0\x9F\x98\x80"
+     "b",
+     "ab"},
+    {"utf8_glyph_of_carriage_return_is_no_enter",
+     "a\xE2\x99\xAA"
+     "b",
+     "ab"},
     {"utf8_broken_off",
      "\xC3"
-     "A",
-     {{0, 0, kNone}, {'A', 0x1E, kShift}}},
-    {"utf8_cut_at_end", "\xC3", {{0, 0, kNone}}},
-    {"stray_continuation_byte", "\xA9", {{0, 0, kNone}}},
-    {"carriage_return", "\r", {{13, 0x1C, kNone}}},
-    {"line_feed", "\n", {{13, 0x1C, kNone}}},
-    {"delete", "\x7F", {{8, 0x0E, kNone}}},
-    {"backspace", "\x08", {{8, 0x0E, kNone}}},
-    {"tab", "\t", {{9, 0x0F, kNone}}},
-    {"ctrl_a", "\x01", {{1, 0x1E, kCtrl}}},
-    {"ctrl_c", "\x03", {{3, 0x2E, kCtrl}}},
-    {"ctrl_z", "\x1A", {{26, 0x2C, kCtrl}}},
-    {"ctrl_backslash", "\x1C", {{0x1C, 0x2B, kCtrl}}},
-    {"arrow_up", "\x1B[A", {{0, 0x48, kNone}}},
-    {"arrow_left_application", "\x1BOD", {{0, 0x4B, kNone}}},
-    {"ctrl_right", "\x1B[1;5C", {{0, 0x4D, kCtrl}}},
-    {"shift_alt_down", "\x1B[1;4B", {{0, 0x50, kShift | kAlt}}},
-    {"delete_key", "\x1B[3~", {{0, 0x53, kNone}}},
-    {"page_down", "\x1B[6~", {{0, 0x51, kNone}}},
-    {"f1", "\x1BOP", {{0, 0x3B, kNone}}},
-    {"f5", "\x1B[15~", {{0, 0x3F, kNone}}},
-    {"f12", "\x1B[24~", {{0, 0x58, kNone}}},
-    {"shift_tab", "\x1B[Z", {{0, 0x0F, kShift}}},
-    {"alt_x", "\x1Bx", {{'x', 0x2D, kAlt}}},
-    {"alt_shift_q", "\x1BQ", {{'Q', 0x10, kShift | kAlt}}},
-    {"alt_digit",
-     "\x1B"
-     "5",
-     {{'5', 0x06, kAlt}}},
-    {"lone_escape", "\x1B", {{27, 0x01, kNone}}},
-    {"two_escapes", "\x1B\x1B", {{27, 0x01, kNone}, {27, 0x01, kNone}}},
-    {"escape_then_arrow", "\x1B\x1B[B", {{27, 0x01, kNone}, {0, 0x50, kNone}}},
-    {"escape_then_enter", "\x1B\r", {{27, 0x01, kNone}, {13, 0x1C, kNone}}},
-    {"alt_bracket_alone", "\x1B[", {{'[', 0x1A, kAlt}}},
-    {"alt_shift_o_alone", "\x1BO", {{'O', 0x18, kShift | kAlt}}},
-    {"sequence_broken_by_control", "\x1B[1\x01", {{0, 0, kNone}, {1, 0x1E, kCtrl}}},
-    {"unknown_sequence", "\x1B[200~x", {{0, 0, kNone}, {'x', 0x2D, kNone}}},
+     "A\xA9"
+     "B",
+     "AB"},
+    {"utf8_cut_at_end", "a\xC3", "a"},
+    {"arrows_function_and_editing_keys",
+     "a\x1b[Ab\x1bODc\x1b[1;5Cd\x1b[3~e\x1b[24~f\x1bOPg\x1b[Zh\x1b[6~i", "abcdefghi"},
+    {"alt_letter_ignored", "\x1bx\x1bQ\x1bm\x1bp\x1bl", ""},
+    {"alt_other_keys_give_their_character",
+     "\x1b"
+     "5\x1b,\x1b;\x1b[1",
+     "5,;"},
+    {"alt_bracket_alone", "x\x1b[", "x["},
+    {"alt_o_alone", "x\x1bO", "x"},
+    {"escapes_ignored", "\x1b\x1b\x1b[Bx\x1b", "x"},
+    {"sequence_broken_by_control", "\x1b[1\x01x", "x"},
+    {"sequence_broken_by_enter", "a\x1b[1\rb", "a"},
+    {"escape_then_enter", "a\x1b\rb", "a"},
+    {"escape_then_backspace", "ab\x1b\x7f", "a"},
+    {"unknown_sequence", "\x1b[200~x", "x"},
 };
 
-std::vector<Key> Keys(const std::deque<InputRecord>& events) {
-  std::vector<Key> keys;
-  for (const InputRecord& event : events) {
-    EXPECT_TRUE(event.is_key_event);
-    EXPECT_TRUE(event.key_down);
-    EXPECT_EQ(event.repeat_count, 1);
-    EXPECT_EQ(event.control_keys & kCapsLockOn, 0u);
-    keys.push_back({event.character, event.scan_code, event.control_keys});
-  }
-  return keys;
+void PrintTo(const TypedCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-class KeyDecoderTest : public testing::TestWithParam<DecoderCase> {};
-
-TEST_P(KeyDecoderTest, AllBytesAtOnce) {
-  const DecoderCase& c = GetParam();
+// Runs line input over the keys the decoder makes of `bytes` (then Enter), the bytes handed over
+// in pieces of `piece` bytes.
+std::string LineTyped(const std::string& bytes, size_t piece) {
+  MemoryConsole screen{40, 5};
+  ConsoleContext console = OpenConsole(screen);
   KeyDecoder decoder;
-  std::deque<InputRecord> events;
-  decoder.Feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &events);
-  decoder.Finish(&events);
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    const size_t count = std::min(piece, bytes.size() - at);
+    decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data() + at), count, &screen.input);
+  }
+  decoder.Finish(&screen.input);
   EXPECT_FALSE(decoder.HasPartial());
-  EXPECT_EQ(Keys(events), c.keys);
+  const uint8_t enter = '\r';
+  decoder.Feed(&enter, 1, &screen.input);
+  return std::string(InputLine(console).view());
+}
+
+class TypedLineTest : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedLineTest, AllBytesAtOnce) {
+  EXPECT_EQ(LineTyped(GetParam().bytes, GetParam().bytes.size() + 1), GetParam().line);
 }
 
 // A terminal may hand a sequence over in pieces; the keys are the same.
-TEST_P(KeyDecoderTest, OneByteAtATime) {
-  const DecoderCase& c = GetParam();
-  KeyDecoder decoder;
-  std::deque<InputRecord> events;
-  for (char byte : c.bytes) {
-    const auto unit = static_cast<uint8_t>(byte);
-    decoder.Feed(&unit, 1, &events);
-  }
-  decoder.Finish(&events);
-  EXPECT_EQ(Keys(events), c.keys);
+TEST_P(TypedLineTest, OneByteAtATime) {
+  EXPECT_EQ(LineTyped(GetParam().bytes, 1), GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTest, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Keys, TypedLineTest, testing::ValuesIn(kTyped),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeyDecoderPartialTest, KnowsWhenASequenceIsUnfinished) {
+// Every key the decoder reports is a key-down event, as line input takes only those.
+TEST(KeyDecoderTest, EveryKeyIsAKeyDownEvent) {
+  const std::string bytes = "a\x1b[A\x1bx\xC3\xA9\r\x1b";
+  KeyDecoder decoder;
+  std::deque<InputRecord> events;
+  decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &events);
+  decoder.Finish(&events);
+  ASSERT_EQ(events.size(), 6u);
+  for (const InputRecord& event : events) {
+    EXPECT_TRUE(event.is_key_event);
+    EXPECT_TRUE(event.key_down);
+  }
+}
+
+TEST(KeyDecoderTest, KnowsWhenASequenceIsUnfinished) {
   KeyDecoder decoder;
   std::deque<InputRecord> events;
   const uint8_t escape[] = {0x1B, '[', '1'};
@@ -138,7 +125,9 @@ TEST(KeyDecoderPartialTest, KnowsWhenASequenceIsUnfinished) {
   const uint8_t rest[] = {'~', 'q'};
   decoder.Feed(rest, 2, &events);
   EXPECT_FALSE(decoder.HasPartial());
-  EXPECT_EQ(Keys(events), (std::vector<Key>{{0, 0x47, kNone}, {'q', 0x10, kNone}}));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].character, 0);
+  EXPECT_EQ(events[1].character, 'q');
 }
 
 struct ReportCase {

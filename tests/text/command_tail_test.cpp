@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
-#include "text/storage.h"
 #include "text/text_ops.h"
 
 namespace dunrovik {
@@ -62,7 +62,7 @@ TEST(TailStartNullTest, NullLineIsEmpty) {
 
 class CommandTailTest : public ::testing::Test {
  protected:
-  void TearDown() override { StorageFaults::Reset(); }
+  void TearDown() override { AllocationFaults::Reset(); }
 
   FakeProcess process;
   ErrorState errors{process};
@@ -81,7 +81,7 @@ TEST_F(CommandTailTest, EveryCallCopiesSameBytes) {
 }
 
 TEST_F(CommandTailTest, StorageFailureRaises7AndYieldsEmptyText) {
-  StorageFaults::FailRequest(1);
+  AllocationFaults::FailRequest(1);
   Text tail = CommandTail(start, errors);
   EXPECT_TRUE(tail.empty());
   EXPECT_EQ(errors.CurrentErrorNumber(), kErrorOutOfMemory);
@@ -94,7 +94,7 @@ TEST_F(CommandTailTest, StorageFailureRaises7AndYieldsEmptyText) {
 TEST_F(CommandTailTest, EmptyTailNeedsNoStorage) {
   const std::string bare = "prog";
   const TailStart bare_start(bare.c_str());
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   Text tail = CommandTail(bare_start, errors);
   EXPECT_TRUE(tail.empty());
   EXPECT_EQ(errors.word(), 0);
@@ -110,7 +110,7 @@ TEST_F(CommandTailTest, PauseSwitchFoundInUpperCasedTail) {
 // Upper-casing fails after the copy succeeded: the search sees the tail as it is, so a lower-case
 // switch is not found, and error 7 is recorded.
 TEST_F(CommandTailTest, UpperCaseFailureSearchesUnchangedTail) {
-  StorageFaults::FailRequest(2);
+  AllocationFaults::FailRequest(2);
   const int32_t at = FindText(1, UpperCase(CommandTail(start, errors).view(), errors), "/P");
   EXPECT_EQ(at, 0);
   EXPECT_EQ(errors.CurrentErrorNumber(), kErrorOutOfMemory);

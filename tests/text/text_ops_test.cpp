@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
-#include "text/storage.h"
 
 namespace dunrovik {
 namespace {
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class UpperCaseTest : public ::testing::Test {
  protected:
-  void TearDown() override { StorageFaults::Reset(); }
+  void TearDown() override { AllocationFaults::Reset(); }
 
   FakeProcess process;
   ErrorState errors{process};
@@ -82,7 +82,7 @@ TEST_F(UpperCaseTest, AnsiLettersStayUnchanged) {
 }
 
 TEST_F(UpperCaseTest, EmptyGivesEmptyWithoutStorage) {
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   UpperCased upper = UpperCase("", errors);
   EXPECT_TRUE(upper.is_new_text());
   EXPECT_TRUE(upper.view().empty());
@@ -91,7 +91,7 @@ TEST_F(UpperCaseTest, EmptyGivesEmptyWithoutStorage) {
 
 TEST_F(UpperCaseTest, StorageFailureRaises7AndYieldsInputUnchanged) {
   const std::string input = "5 /p";
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   UpperCased upper = UpperCase(input, errors);
   EXPECT_EQ(errors.CurrentErrorNumber(), kErrorOutOfMemory);
   EXPECT_FALSE(upper.is_new_text());

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 #include "fakes/memory_files.h"
-#include "text/storage.h"
 
 namespace dunrovik {
 namespace {
@@ -151,9 +151,9 @@ TEST_F(DataFileTest, OpenFailureRaisesMappingOfTheSecondAttempt) {
 }
 
 TEST_F(DataFileTest, NoStorageForTheRecordRaisesOutOfMemoryBeforeAnyCall) {
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   data.OpenDataFile(kDataFileName);
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   EXPECT_EQ(errors.word(), 0x8000 | kErrorOutOfMemory);
   EXPECT_TRUE(files.calls.empty());
   EXPECT_FALSE(data.is_open());

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 #include "fakes/memory_console.h"
 #include "fakes/memory_files.h"
 #include "process/process_start.h"
-#include "text/storage.h"
 #include "tool/data_file.h"
 
 namespace dunrovik {
@@ -35,7 +35,7 @@ class RunTest : public ::testing::Test {
     console.cursor_x = 0;
     console.cursor_y = 1;
   }
-  void TearDown() override { StorageFaults::Reset(); }
+  void TearDown() override { AllocationFaults::Reset(); }
 
   // Runs the tool with `tail` typed after the program name.
   void Run(const std::string& tail) {
@@ -300,7 +300,7 @@ TEST_F(RunTest, TrappedFailureLeavesTheFileOpenUntilTheEnd) {
 TEST_F(RunTest, NoStorageForTheDataFileRecordReportsOutOfMemory) {
   DataFileBytes() = FileWithCount({1, 0, 0, 0});
   // Requests of a run without a tail: the DataFile record is the first one.
-  StorageFaults::FailRequest(1);
+  AllocationFaults::FailRequest(1);
   Run("");
   EXPECT_EQ(Written(3), "*** ABend 7 : Out of memory");
   EXPECT_EQ(ExitCode(), 7u);
@@ -331,7 +331,7 @@ TEST_F(RunTest, StorageFailureInTheEndingSequenceReentersTheTrap) {
   console.Type("\r\r");
   // Requests with the tail "/P": 1-3 argument step, 4 DataFile record, 5 message of 70,
   // 6 tail in the pause step (fails), 7 message of 7, 8 tail, 9 upper case, 10 the typed line.
-  StorageFaults::FailRequest(6);
+  AllocationFaults::FailRequest(6);
   Run("/P");
   EXPECT_EQ(Screen(), (std::vector<std::string>{
                           "",
@@ -350,9 +350,9 @@ TEST_F(RunTest, StorageFailureInTheEndingSequenceReentersTheTrap) {
 TEST_F(RunTest, StorageThatNeverComesBackStillEndsTheRun) {
   DataFileBytes() = FileWithCount({1, 0, 0, 0});
   console.Type("\r");
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   Run("/P");
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   // The tail reads as empty and the record cannot be had; the trap fails on its own message
   // until it disarms itself, then reports with an empty message and the run ends.
   EXPECT_EQ(Screen(), (std::vector<std::string>{
@@ -367,7 +367,7 @@ TEST_F(RunTest, StorageThatNeverComesBackStillEndsTheRun) {
 
 TEST_F(RunTest, StorageFailureBeforeTheTrapIsArmedIsOnlyRecorded) {
   DataFileBytes() = FileWithCount({1, 0, 0, 0});
-  StorageFaults::FailRequest(1);  // the copy of the tail for the emptiness test
+  AllocationFaults::FailRequest(1);  // the copy of the tail for the emptiness test
   Run("42");
   // The failed copy reads as empty: no echo line, the count is reset, the run succeeds.
   EXPECT_EQ(Written(3), "-=> Existing Caller Count =  1 ");

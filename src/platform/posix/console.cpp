@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <string_view>
 
 #include "platform/posix/terminal_restore.h"
@@ -19,24 +21,6 @@ namespace {
 
 constexpr int kFallbackWidth = 80;
 constexpr int kFallbackHeight = 24;
-
-// Writes all bytes, waiting out interruptions and a full non-blocking descriptor.
-bool SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd out = {fd, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 void AppendNumber(std::string* out, int value) {
   out->append(std::to_string(value));
@@ -57,8 +41,17 @@ int AnsiColour(int windows_colour) {
   return ((windows_colour & 1) << 2) | (windows_colour & 2) | ((windows_colour & 4) >> 2);
 }
 
-// SGR for a Windows attribute: foreground in the low nibble, background in the next one.
+// The console's default attribute (light grey on black) stands for the terminal's own default
+// colours, so the tool's cells look like any other program's output on every terminal theme.
+constexpr uint16_t kDefaultAttribute = 7;
+
+// SGR for a Windows attribute: the terminal's defaults for the default attribute; otherwise the
+// foreground in the low nibble, the background in the next one.
 void AppendAttribute(std::string* out, uint16_t attribute) {
+  if (attribute == kDefaultAttribute) {
+    out->append("\x1b[0m");
+    return;
+  }
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x0F;
   out->append("\x1b[0;");
@@ -77,13 +70,6 @@ void AppendCells(std::string* out, const Cell* cells, int count) {
   }
 }
 
-// True when `fd` is the controlling terminal (the one /dev/tty stands for), which is where the
-// answer to a request sent on `fd` arrives.
-bool IsControllingTerminal(int fd) {
-  const pid_t session = getsid(0);
-  return session >= 0 && tcgetsid(fd) == session;
-}
-
 }  // namespace
 
 PosixConsolePort::~PosixConsolePort() {
@@ -97,7 +83,8 @@ bool PosixConsolePort::IsConsole(ConsoleHandle handle) {
 }
 
 bool PosixConsolePort::SetMode(ConsoleHandle handle, uint32_t /*mode*/) {
-  // Output needs no mode (cells are placed explicitly) and the keyboard goes raw when it opens.
+  // Output needs no mode (cells are placed explicitly) and the keyboard goes raw while the tool
+  // reads keys.
   return IsConsole(handle);
 }
 
@@ -112,7 +99,7 @@ bool PosixConsolePort::OpenTty() {
 }
 
 ConsoleHandle PosixConsolePort::OpenKeyboard() {
-  if (!OpenTty() || !EnterRawMode()) return kInvalidConsoleHandle;
+  if (!OpenTty()) return kInvalidConsoleHandle;
   keyboard_open_ = true;
   input_ended_ = false;
   return tty_fd_;
@@ -132,27 +119,8 @@ void PosixConsolePort::CloseTty() {
   queue_.clear();
 }
 
-bool PosixConsolePort::EnterRawMode() {
-  if (raw_) return true;
-  termios modes;
-  if (tcgetattr(tty_fd_, &modes) != 0) return false;
-  RecordTerminalModes(tty_fd_, modes);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  if (tcsetattr(tty_fd_, TCSANOW, &modes) != 0) {
-    RestoreTerminalModes();
-    return false;
-  }
-  raw_ = true;
-  return true;
-}
-
-void PosixConsolePort::LeaveRawMode() {
-  if (!raw_) return;
-  RestoreTerminalModes();
-  raw_ = false;
+bool PosixConsolePort::KeyboardInForeground() const {
+  return RoleOf(tty_fd_) == TerminalRole::kForeground;
 }
 
 // ---- screen ----
@@ -160,11 +128,15 @@ void PosixConsolePort::LeaveRawMode() {
 bool PosixConsolePort::Screen(ConsoleHandle handle, ScreenInfo* info) {
   if (!IsConsole(handle)) return false;
   const int fd = static_cast<int>(handle);
+  if (RoleOf(fd) == TerminalRole::kBackground) return false;
+  screen_fd_ = fd;
   winsize size = {};
   ioctl(fd, TIOCGWINSZ, &size);
   info->width = size.ws_col > 0 ? size.ws_col : kFallbackWidth;
   info->height = size.ws_row > 0 ? size.ws_row : kFallbackHeight;
+  if (TakeResumed()) cursor_known_ = false;
   if (!cursor_known_) LearnCursor(fd, info->height);
+  // A terminal that became smaller keeps the cursor inside.
   cursor_x_ = std::clamp(cursor_x_, 0, info->width - 1);
   cursor_y_ = std::clamp(cursor_y_, 0, info->height - 1);
   info->cursor_x = cursor_x_;
@@ -185,33 +157,53 @@ void PosixConsolePort::LearnCursor(int fd, int height) {
   }
 }
 
-// Sends a cursor position request to the terminal on `fd` and reads the answer from the
-// controlling terminal (the same device), keeping any keys typed ahead for the keyboard.
+bool PosixConsolePort::KeysWaiting() const {
+  int count = 0;
+  return ioctl(tty_fd_, FIONREAD, &count) == 0 && count > 0;
+}
+
+// Sends a cursor position request to the terminal on `fd` and reads the answer from the keyboard
+// (the same device, as `fd` is the controlling terminal). Keys already waiting belong to whoever
+// reads next (the shell): no request is sent then, as the answer would queue up behind them.
 bool PosixConsolePort::AskCursorPosition(int fd, int* column, int* row) {
-  if (!IsControllingTerminal(fd) || !OpenTty()) return false;
-  const bool was_raw = raw_;
-  if (!EnterRawMode()) return false;
+  if (RoleOf(fd) != TerminalRole::kForeground || !OpenTty()) return false;
+  const bool was_raw = InRawMode();
+  if (!EnterRawMode(tty_fd_)) return false;
+  bool answered = false;
+  if (!KeysWaiting() && WriteToTerminal(fd, "\x1b[6n", 4)) answered = ReadCursorReport(row, column);
+  if (!was_raw) LeaveRawMode();
+  return answered;
+}
+
+// Reads byte by byte up to the end of the answer, so keys typed after it stay in the terminal's
+// queue. Keys typed before it are kept for the keyboard.
+bool PosixConsolePort::ReadCursorReport(int* row, int* column) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
   bool answered = false;
   std::string bytes;
-  if (SendAll(fd, "\x1b[6n")) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
-    for (auto left = deadline - Clock::now(); !answered && left > Clock::duration::zero();
-         left = deadline - Clock::now()) {
-      const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-      if (!ReadKeyboard(static_cast<int>(left_ms) + 1, &bytes)) break;
-      answered = TakeCursorReport(&bytes, row, column);
-    }
+  for (auto left = deadline - Clock::now();
+       !answered && !input_ended_ && left > Clock::duration::zero();
+       left = deadline - Clock::now()) {
+    const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    const int byte = ReadKeyboardByte(static_cast<int>(left_ms) + 1);
+    if (byte < 0) continue;
+    bytes.push_back(static_cast<char>(byte));
+    answered = TakeCursorReport(&bytes, row, column);
   }
   Decode(bytes);
   if (decoder_.HasPartial()) decoder_.Finish(&queue_);
-  if (!was_raw) LeaveRawMode();
   return answered;
 }
 
 bool PosixConsolePort::GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) {
   return Screen(handle, info);
+}
+
+bool PosixConsolePort::Draw(ConsoleHandle handle, const std::string& bytes) {
+  const int fd = static_cast<int>(handle);
+  RecordDrawing(fd);
+  return WriteToTerminal(fd, bytes.data(), bytes.size());
 }
 
 bool PosixConsolePort::WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) {
@@ -225,8 +217,7 @@ bool PosixConsolePort::WriteRow(ConsoleHandle handle, const Cell* cells, int cou
   AppendCursorMove(&out, x + first, y);
   AppendCells(&out, cells + first, end - first);
   AppendCursorMove(&out, cursor_x_, cursor_y_);
-  RecordTerminalColours(static_cast<int>(handle));
-  return SendAll(static_cast<int>(handle), out);
+  return Draw(handle, out);
 }
 
 bool PosixConsolePort::ScrollUp(ConsoleHandle handle, int /*width*/, int /*height*/, Cell fill) {
@@ -234,15 +225,16 @@ bool PosixConsolePort::ScrollUp(ConsoleHandle handle, int /*width*/, int /*heigh
   ScreenInfo screen;
   if (!Screen(handle, &screen)) return false;
   std::string out;
-  AppendAttribute(&out, fill.attribute);  // a terminal that erases in the current colour uses it
+  // A terminal that erases in the current colour uses it for the row that scrolls in: the default
+  // background for the default attribute.
+  AppendAttribute(&out, fill.attribute);
   AppendCursorMove(&out, 0, screen.height - 1);
   out.push_back('\n');
   AppendCursorMove(&out, 0, screen.height - 1);
   const std::string_view glyph = Cp437Utf8(fill.character);
   for (int column = 0; column < screen.width; ++column) out.append(glyph);
   AppendCursorMove(&out, cursor_x_, cursor_y_);
-  RecordTerminalColours(static_cast<int>(handle));
-  return SendAll(static_cast<int>(handle), out);
+  return Draw(handle, out);
 }
 
 bool PosixConsolePort::SetCursorPosition(ConsoleHandle handle, int x, int y) {
@@ -253,7 +245,7 @@ bool PosixConsolePort::SetCursorPosition(ConsoleHandle handle, int x, int y) {
   cursor_y_ = y;
   std::string out;
   AppendCursorMove(&out, x, y);
-  return SendAll(static_cast<int>(handle), out);
+  return Draw(handle, out);
 }
 
 bool PosixConsolePort::GetCursorInfo(ConsoleHandle handle, CursorInfo* info) {
@@ -264,16 +256,17 @@ bool PosixConsolePort::GetCursorInfo(ConsoleHandle handle, CursorInfo* info) {
 }
 
 bool PosixConsolePort::SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) {
-  if (!IsConsole(handle)) return false;
+  if (!IsConsole(handle) || !MayUseTerminal(static_cast<int>(handle))) return false;
   cursor_visible_ = info.visible;
   RecordCursorHidden(static_cast<int>(handle), !info.visible);
-  return SendAll(static_cast<int>(handle), info.visible ? "\x1b[?25h" : "\x1b[?25l");
+  const std::string_view show = info.visible ? "\x1b[?25h" : "\x1b[?25l";
+  return WriteToTerminal(static_cast<int>(handle), show.data(), show.size());
 }
 
 void PosixConsolePort::Beep() {
   for (int fd : {1, 2, tty_fd_}) {
     if (IsConsole(fd)) {
-      SendAll(fd, "\a");
+      if (MayUseTerminal(fd)) WriteToTerminal(fd, "\a", 1);
       return;
     }
   }
@@ -281,46 +274,58 @@ void PosixConsolePort::Beep() {
 
 // ---- keyboard ----
 
-bool PosixConsolePort::ReadKeyboard(int timeout_ms, std::string* bytes) {
+void PosixConsolePort::StartPause() {
+  if (!pause_started_) {
+    pause_started_ = true;
+    if (at_pause_ != nullptr) at_pause_();
+  }
+  if (!input_ended_ && KeyboardInForeground()) EnterRawMode(tty_fd_);
+}
+
+void PosixConsolePort::CatchUpAfterStop() {
+  ScreenInfo screen;
+  if (screen_fd_ >= 0) Screen(screen_fd_, &screen);
+}
+
+int PosixConsolePort::ReadKeyboardByte(int timeout_ms, const sigset_t* wait_mask) {
   pollfd in = {tty_fd_, POLLIN, 0};
-  const int ready = poll(&in, 1, timeout_ms);
-  if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
+  timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  const int ready = ppoll(&in, 1, timeout_ms < 0 ? nullptr : &timeout, wait_mask);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return -1;
   if (ready < 0) {
     input_ended_ = true;
-    return false;
+    return -1;
   }
-  char buffer[256];
-  const ssize_t count = read(tty_fd_, buffer, sizeof buffer);
-  if (count > 0) {
-    bytes->append(buffer, static_cast<size_t>(count));
-    return true;
-  }
+  uint8_t byte = 0;
+  const ssize_t count = read(tty_fd_, &byte, 1);
+  if (count == 1) return byte;
   // End of file, a hang-up (EIO) or another failure: no key will ever come.
   if (count == 0 || (errno != EAGAIN && errno != EINTR)) input_ended_ = true;
-  return false;
+  return -1;
 }
 
 void PosixConsolePort::Decode(const std::string& bytes) {
   decoder_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &queue_);
 }
 
-void PosixConsolePort::Pump(int timeout_ms) {
-  if (input_ended_) return;
-  std::string bytes;
-  if (!ReadKeyboard(timeout_ms, &bytes)) return;
-  Decode(bytes);
+void PosixConsolePort::Pump(int timeout_ms, const sigset_t* wait_mask) {
+  if (input_ended_ || !KeyboardInForeground()) return;
+  int byte = ReadKeyboardByte(timeout_ms, wait_mask);
+  if (byte < 0) return;
+  Decode(std::string(1, static_cast<char>(byte)));
   while (decoder_.HasPartial()) {
-    bytes.clear();
-    if (!ReadKeyboard(kSequenceWaitMs, &bytes)) {
+    byte = ReadKeyboardByte(kSequenceWaitMs);
+    if (byte < 0) {
       decoder_.Finish(&queue_);
       break;
     }
-    Decode(bytes);
+    Decode(std::string(1, static_cast<char>(byte)));
   }
 }
 
 bool PosixConsolePort::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) {
   if (!IsKeyboard(keyboard)) return false;
+  StartPause();
   if (queue_.empty()) Pump(0);
   *available = !queue_.empty();
   if (*available) *record = queue_.front();
@@ -329,7 +334,8 @@ bool PosixConsolePort::PeekInput(ConsoleHandle keyboard, InputRecord* record, bo
 
 bool PosixConsolePort::ReadInput(ConsoleHandle keyboard, InputRecord* record) {
   if (!IsKeyboard(keyboard)) return false;
-  while (queue_.empty() && !input_ended_) Pump(-1);
+  StartPause();
+  while (queue_.empty() && !InputEnded(keyboard)) Pump(-1);
   if (queue_.empty()) return false;
   *record = queue_.front();
   queue_.pop_front();
@@ -337,12 +343,24 @@ bool PosixConsolePort::ReadInput(ConsoleHandle keyboard, InputRecord* record) {
 }
 
 bool PosixConsolePort::InputEnded(ConsoleHandle keyboard) {
-  return !IsKeyboard(keyboard) || (queue_.empty() && input_ended_);
+  if (!IsKeyboard(keyboard)) return true;
+  return queue_.empty() && (input_ended_ || !KeyboardInForeground());
 }
 
 void PosixConsolePort::WaitForInput(ConsoleHandle keyboard) {
-  if (!IsKeyboard(keyboard) || !queue_.empty()) return;
-  Pump(-1);
+  if (!IsKeyboard(keyboard)) return;
+  StartPause();
+  // A stop and continue between the catching up and the wait must still end the wait: the
+  // signals that report them are held back until the wait itself lets them in.
+  sigset_t stops;
+  sigset_t outside;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTSTP);
+  sigaddset(&stops, SIGCONT);
+  sigprocmask(SIG_BLOCK, &stops, &outside);
+  CatchUpAfterStop();
+  if (queue_.empty()) Pump(-1, &outside);
+  sigprocmask(SIG_SETMASK, &outside, nullptr);
 }
 
 }  // namespace dunrovik

@@ -1,12 +1,23 @@
 // The console port over a terminal. The screen is the terminal behind the handle (a file
 // descriptor that isatty() accepts); cells are drawn with explicit cursor positioning in the colour
 // of their attribute and each byte as its code page 437 glyph in UTF-8, so the terminal never
-// wraps, scrolls or interprets anything by itself. The port keeps the cursor position itself: it
-// asks the terminal once where the cursor stands and from then on places the terminal's cursor.
+// wraps, scrolls or interprets anything by itself. The console's default attribute (7) is drawn in
+// the terminal's own default colours (and rows scroll in with its default background); every other
+// attribute gets its explicit colours. The port keeps the cursor position itself: it asks the
+// terminal once where the cursor stands and from then on places the terminal's cursor.
 //
-// The keyboard is the controlling terminal (/dev/tty), put into raw mode while it is open; its
-// bytes become key events through the KeyDecoder.
+// The keyboard is the controlling terminal (/dev/tty). It is raw only while the tool needs it: for
+// the one cursor query (skipped when keys are already waiting, and read no further than the
+// answer's end) and from the start of the pause to the end of the process. Its bytes become key
+// events through the KeyDecoder, one key at a time, so nothing after the Enter that ends the pause
+// is taken from the shell.
+//
+// Job control: while the process is not in the foreground of its controlling terminal, every
+// screen call fails (nothing is drawn, nothing asked) and the keyboard counts as ended, so a pause
+// ends at once. After a stop the cursor position is asked again: the shell drew meanwhile.
 #pragma once
+
+#include <signal.h>
 
 #include <deque>
 #include <string>
@@ -25,7 +36,8 @@ class PosixConsolePort : public ConsolePort {
   // How long the rest of a key's byte sequence may take after its first byte.
   static constexpr int kSequenceWaitMs = 30;
 
-  PosixConsolePort() = default;
+  // `at_pause` runs once, when the tool first looks at the keyboard (its pause).
+  explicit PosixConsolePort(void (*at_pause)() = nullptr) : at_pause_(at_pause) {}
   ~PosixConsolePort() override;
   PosixConsolePort(const PosixConsolePort&) = delete;
   PosixConsolePort& operator=(const PosixConsolePort&) = delete;
@@ -55,23 +67,32 @@ class PosixConsolePort : public ConsolePort {
 
  private:
   bool IsKeyboard(ConsoleHandle handle) const;
-  // Size of the terminal on `fd` and the port's cursor within it (asked of the terminal once).
+  // Size of the terminal on `fd` and the port's cursor within it; false in the background.
   bool Screen(ConsoleHandle fd, ScreenInfo* info);
   void LearnCursor(int fd, int height);
   bool AskCursorPosition(int fd, int* column, int* row);
+  bool ReadCursorReport(int* row, int* column);
+  bool KeysWaiting() const;
   bool OpenTty();
   void CloseTty();
-  bool EnterRawMode();
-  void LeaveRawMode();
-  // Waits up to `timeout_ms` (-1: no limit) for keyboard bytes and decodes what arrives.
-  void Pump(int timeout_ms);
-  // Reads what the keyboard has within `timeout_ms`; false when nothing came.
-  bool ReadKeyboard(int timeout_ms, std::string* bytes);
+  // The first look at the keyboard starts the pause; raw mode from then on, in the foreground.
+  void StartPause();
+  // The screen as it is after a stop: the cursor asked again before the next key.
+  void CatchUpAfterStop();
+  bool KeyboardInForeground() const;
+  // Waits up to `timeout_ms` (-1: no limit) for the next key and decodes it. `wait_mask`: the
+  // signal mask while waiting for its first byte (nullptr: the present one).
+  void Pump(int timeout_ms, const sigset_t* wait_mask = nullptr);
+  // One byte from the keyboard within `timeout_ms`; -1 when none came (or a signal came first).
+  int ReadKeyboardByte(int timeout_ms, const sigset_t* wait_mask = nullptr);
   void Decode(const std::string& bytes);
+  bool Draw(ConsoleHandle handle, const std::string& bytes);
 
+  void (*at_pause_)() = nullptr;
+  bool pause_started_ = false;
   int tty_fd_ = -1;
+  int screen_fd_ = -1;  // the terminal the cursor belongs to
   bool keyboard_open_ = false;
-  bool raw_ = false;
   bool input_ended_ = false;
   KeyDecoder decoder_;
   std::deque<InputRecord> queue_;

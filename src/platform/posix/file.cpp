@@ -142,6 +142,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
     return kInvalidFileHandle;
   }
   MakeBlockingUnlessFifo(fd);
+  leased_.push_back(fd);
   last_error_ = existed ? kWindowsAlreadyExists : 0;  // as an OPEN_ALWAYS open reports it
   return fd;
 }
@@ -169,12 +170,16 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
     last_error_ = kWindowsNegativeSeek;
     return kInvalidSetFilePointer;
   }
-  const off_t position = IsValid(file) ? lseek(Fd(file), offset, SEEK_SET) : -1;
+  if (!IsValid(file)) {
+    Fail(EBADF);
+    return kInvalidSetFilePointer;
+  }
+  const off_t position = lseek(Fd(file), offset, SEEK_SET);
   // A pipe, terminal or socket has no file pointer; Windows quietly ignores a move on such a
   // handle, and so does this port. Telling it from a disk file is the caller's job (FileType).
   if (position < 0 && errno == ESPIPE) return static_cast<uint32_t>(low);
   if (position < 0) {
-    Fail(IsValid(file) ? errno : EBADF);
+    Fail(errno);
     return kInvalidSetFilePointer;
   }
   if (high != nullptr) *high = static_cast<int32_t>(static_cast<uint64_t>(position) >> 32);
@@ -225,9 +230,15 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
 
 bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
+  std::erase(leased_, Fd(file));
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;
+}
+
+void PosixFilePort::ReleaseLeases() {
+  for (const int fd : leased_) fcntl(fd, F_SETLEASE, F_UNLCK);
+  leased_.clear();
 }
 
 }  // namespace dunrovik

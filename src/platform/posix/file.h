@@ -2,8 +2,9 @@
 // meaning (see WindowsCodeFromErrno), and the open is exclusive the way a Windows open without
 // sharing is, as far as Linux allows:
 // - a lease (write lease for read-write, read lease for read-only) refuses the open while another
-//   process has the file open, and keeps other openers out while the tool holds it (for the
-//   kernel's lease-break time; the break signal is ignored so it cannot end the tool);
+//   process has the file open, and keeps other openers waiting while the tool works on it (until
+//   ReleaseLeases, at most for the kernel's lease-break time; the break signal is ignored so it
+//   cannot end the tool);
 // - an exclusive flock and an open-file-description lock refuse the open while another process
 //   holds a lock, and make every other locker fail while the tool holds the file.
 // Lookups go by exact name first and then case-insensitively, as installations on Linux often keep
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/file_port.h"
 
@@ -41,6 +43,11 @@ class PosixFilePort : public FilePort {
   bool Write(FileHandle file, const void* source, uint32_t count, uint32_t* transferred) override;
   bool Close(FileHandle file) override;
 
+  // Gives up the leases of the files still open, so that other programs' opens no longer wait on
+  // the tool; the locks stay and keep a second run of the tool out. For when the tool's own file
+  // operations are over but a file stays open (after a trapped failure, until the process ends).
+  void ReleaseLeases();
+
  private:
   // Records the Windows code for `error_number` and returns false.
   bool Fail(int error_number);
@@ -52,8 +59,9 @@ class PosixFilePort : public FilePort {
 
   uint32_t last_error_ = 0;
   FindHandle finds_issued_ = 0;
-  std::string found_name_;  // the name of the last successful FindFirst
-  std::string found_path_;  // and the entry it found
+  std::string found_name_;   // the name of the last successful FindFirst
+  std::string found_path_;   // and the entry it found
+  std::vector<int> leased_;  // open descriptors that may hold a lease
 };
 
 // Looks `name` up: the exact name, else the single directory entry (of the name's directory) that

@@ -3,9 +3,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_restore.h"
 #include "processor/x87_control.h"
+#include "tool/run_sequence.h"
 
 namespace dunrovik {
 namespace {
@@ -20,6 +24,30 @@ constexpr ControlSignal kControlSignals[] = {
     {1, SIGQUIT},  // Ctrl+Break
     {2, SIGHUP},   // the console goes away
 };
+
+constexpr std::string_view kUsage =
+    "Usage: dunrovik [number] [/P]\n"
+    "Shows the caller count kept in MYSTIC.DAT of the current directory and replaces it with\n"
+    "the number at the start of the command line (zero when there is none).\n"
+    "  /P         wait for a line ended by Enter before the tool ends\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "Exit status: 0 the count was updated, 2 MYSTIC.DAT is missing, 5 to 76 the update\n"
+    "failed (the error number), 255 a fatal system failure.\n";
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
 
 }  // namespace
 
@@ -38,12 +66,35 @@ std::string JoinCommandLine(int argc, char** argv) {
   return line;
 }
 
+std::size_t TailOffsetOf(int argc, char** argv) {
+  const std::size_t quoted_name = JoinCommandLine(std::min(argc, 1), argv).size();
+  return argc > 1 && argv[1] != nullptr ? quoted_name + 1 : quoted_name;
+}
+
+bool AnswerInformationRequest(int argc, char** argv, int out) {
+  if (argc != 2 || argv[1] == nullptr) return false;
+  const std::string_view tail = argv[1];
+  if (tail != "--help" && tail != "--version") return false;
+  IgnoreSignal(SIGPIPE);  // a reader that went away must not turn the answer into a failure
+  if (tail == "--help") {
+    WriteAll(out, kUsage);
+  } else {
+    WriteAll(out, Trimmed(kBannerText));
+    WriteAll(out, "\n");
+  }
+  return true;
+}
+
 void PosixProcessPort::RegisterControlHandler(ControlHandler handler) {
   IgnoreSignal(SIGPIPE);
-  if (handler == nullptr) return;
   for (const ControlSignal& control : kControlSignals) {
-    if (handler(control.event)) IgnoreSignal(control.signal_number);
+    if (handler != nullptr && handler(control.event)) {
+      IgnoreSignal(control.signal_number);
+    } else {
+      EndWithTerminalRestored(control.signal_number);
+    }
   }
+  RestoreTerminalOnSignals();
 }
 
 void PosixProcessPort::SetFloatingPointControl() {

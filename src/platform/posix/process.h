@@ -1,34 +1,46 @@
-// The process port on POSIX: the command line rebuilt from argv, console control events as
-// signals, and endings that put the terminal back first.
+// The process port on POSIX: the command line rebuilt from argv with the exact tail, console
+// control events as signals, and endings that put the terminal back first.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/process_port.h"
 
 namespace dunrovik {
 
-// `"<program>" arg1 arg2 ...`: the program name quoted (double quotes inside it dropped, so the
-// name ends at the right quote) and the arguments joined by single blanks.
+// `"<program>"`, then, when there are arguments, one blank and the arguments joined by single
+// blanks (the program name quoted, double quotes inside it dropped). The tail is everything after
+// that first blank, exactly: blanks inside an argument stay and an empty argument still counts.
 std::string JoinCommandLine(int argc, char** argv);
+std::size_t TailOffsetOf(int argc, char** argv);
+
+// When the whole command tail is `--help` or `--version`, writes the usage text or the version to
+// `out` as plain text and returns true; the caller then ends with 0, before any file is looked at.
+bool AnswerInformationRequest(int argc, char** argv, int out);
 
 class PosixProcessPort : public ProcessPort {
  public:
-  PosixProcessPort(int argc, char** argv) : command_line_(JoinCommandLine(argc, argv)) {}
+  PosixProcessPort(int argc, char** argv)
+      : command_line_(JoinCommandLine(argc, argv)), tail_offset_(TailOffsetOf(argc, argv)) {}
 
   const char* CommandLine() override { return command_line_.c_str(); }
-  // Asks the handler about Ctrl+C (SIGINT), Ctrl+Break (SIGQUIT) and close (SIGHUP); a signal
-  // whose event it reports handled is ignored from then on. SIGPIPE is ignored too, so a
-  // terminal that went away cannot end the run; SIGTERM keeps its default.
+  std::optional<std::size_t> TailOffset() override { return tail_offset_; }
+  // Asks the handler about Ctrl+C (SIGINT), Ctrl+Break (SIGQUIT) and close (SIGHUP): a signal
+  // whose event it reports handled is ignored from then on, the others end the process with the
+  // terminal put back. SIGTERM, the faults, SIGTSTP and SIGCONT get the terminal-restoring
+  // handlers (signals.h). SIGPIPE is ignored, so a terminal that went away cannot end the run.
   void RegisterControlHandler(ControlHandler handler) override;
   void SetFloatingPointControl() override;
-  // Both restore the terminal (modes, colours) and end without running exit handlers or
-  // flushing anything: the tool writes no buffered output.
+  // Both restore the terminal (modes, colours, cursor, a fresh line) and end without running exit
+  // handlers or flushing anything: the tool writes no buffered output.
   [[noreturn]] void Exit(uint32_t exit_code) override;
   [[noreturn]] void FatalExit() override;
 
  private:
   std::string command_line_;
+  std::size_t tail_offset_;
 };
 
 }  // namespace dunrovik

@@ -1,26 +1,79 @@
 #include "platform/posix/terminal_restore.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace dunrovik {
 namespace {
 
-// Plain static storage: RestoreTerminal may run from exit handlers after other objects are gone.
-int mode_fd = -1;
-termios original_modes;
-int output_fd = -1;
-bool colours_changed = false;
-bool cursor_hidden = false;
+// How long a full terminal may take to accept more bytes before the writer gives up.
+constexpr int kFullTerminalWaitMs = 1000;
 
-void WriteQuietly(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, bytes, length);
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<size_t>(written);
+constexpr char kResetColoursAndEndLine[] = "\x1b[0m\r\n";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
+
+// Plain static storage: the record is read by signal handlers and exit handlers, after other
+// objects may be gone. Flags are sig_atomic_t; a fence orders them against the saved modes.
+int keyboard_fd = -1;
+termios saved_modes;                    // the modes to put back
+volatile sig_atomic_t raw_wanted = 0;   // the tool needs raw mode now (query or pause)
+volatile sig_atomic_t raw_applied = 0;  // raw mode is on the terminal; saved_modes are valid
+int output_fd = -1;
+volatile sig_atomic_t drawn = 0;          // cells drawn since the last fresh line
+volatile sig_atomic_t cursor_hidden = 0;  // the tool's cursor is hidden on the terminal
+volatile sig_atomic_t hide_on_resume = 0;
+volatile sig_atomic_t resumed = 0;
+
+void Fence() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Keeps the asynchronous signals out while the main flow changes the record, so a handler never
+// sees it half changed. Faults stay deliverable.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, fault);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
   }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+termios RawModes(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// Saves the terminal's present modes for their return and sets raw mode over them.
+bool ApplyRawMode(int fd) {
+  termios present;
+  if (tcgetattr(fd, &present) != 0) return false;
+  keyboard_fd = fd;
+  saved_modes = present;
+  Fence();
+  raw_applied = 1;
+  const termios raw = RawModes(present);
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) return true;
+  raw_applied = 0;
+  return false;
 }
 
 void RegisterAtExitOnce() {
@@ -30,40 +83,119 @@ void RegisterAtExitOnce() {
 
 }  // namespace
 
-void RecordTerminalModes(int fd, const termios& original) {
-  if (mode_fd >= 0) return;  // the first record holds the modes from before the tool
-  mode_fd = fd;
-  original_modes = original;
+TerminalRole RoleOf(int fd) {
+  if (fd < 0) return TerminalRole::kOther;
+  const pid_t foreground = tcgetpgrp(fd);  // fails unless `fd` is the controlling terminal
+  if (foreground < 0) return TerminalRole::kOther;
+  return foreground == getpgrp() ? TerminalRole::kForeground : TerminalRole::kBackground;
+}
+
+bool MayUseTerminal(int fd) {
+  return RoleOf(fd) != TerminalRole::kBackground;
+}
+
+bool WriteToTerminal(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out = {fd, POLLOUT, 0};
+      int ready;
+      do {
+        ready = poll(&out, 1, kFullTerminalWaitMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+bool EnterRawMode(int fd) {
+  if (raw_applied) return true;
+  if (RoleOf(fd) == TerminalRole::kBackground) return false;
+  SignalsHeld held;
+  if (!ApplyRawMode(fd)) return false;
+  raw_wanted = 1;
   RegisterAtExitOnce();
+  return true;
 }
 
-void RestoreTerminalModes() {
-  if (mode_fd < 0) return;
-  tcsetattr(mode_fd, TCSANOW, &original_modes);
-  mode_fd = -1;
+void LeaveRawMode() {
+  SignalsHeld held;
+  raw_wanted = 0;
+  if (raw_applied && MayUseTerminal(keyboard_fd)) tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+  raw_applied = 0;
 }
 
-void RecordTerminalColours(int fd) {
+bool InRawMode() {
+  return raw_applied != 0;
+}
+
+void RecordDrawing(int fd) {
+  if (drawn && output_fd == fd) return;  // already on record: no signal masking on every draw
+  SignalsHeld held;
   output_fd = fd;
-  colours_changed = true;
+  drawn = 1;
   RegisterAtExitOnce();
 }
 
 void RecordCursorHidden(int fd, bool hidden) {
+  SignalsHeld held;
   output_fd = fd;
-  cursor_hidden = hidden;
+  cursor_hidden = hidden ? 1 : 0;
+  hide_on_resume = 0;
   RegisterAtExitOnce();
 }
 
 void RestoreTerminal() {
-  RestoreTerminalModes();
-  if (output_fd < 0) return;
-  static constexpr char kResetColours[] = "\x1b[0m";
-  static constexpr char kShowCursor[] = "\x1b[?25h";
-  if (colours_changed) WriteQuietly(output_fd, kResetColours, sizeof kResetColours - 1);
-  if (cursor_hidden) WriteQuietly(output_fd, kShowCursor, sizeof kShowCursor - 1);
-  colours_changed = false;
-  cursor_hidden = false;
+  const int saved_errno = errno;
+  if (raw_applied && MayUseTerminal(keyboard_fd)) {
+    tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
+    raw_applied = 0;
+  }
+  if (output_fd >= 0 && MayUseTerminal(output_fd)) {
+    if (drawn)
+      WriteToTerminal(output_fd, kResetColoursAndEndLine, sizeof kResetColoursAndEndLine - 1);
+    drawn = 0;
+    if (cursor_hidden) {
+      WriteToTerminal(output_fd, kShowCursor, sizeof kShowCursor - 1);
+      cursor_hidden = 0;
+      hide_on_resume = 1;
+    }
+  }
+  errno = saved_errno;
+}
+
+void ResumeTerminal() {
+  const int saved_errno = errno;
+  resumed = 1;
+  if (raw_wanted && RoleOf(keyboard_fd) == TerminalRole::kForeground) {
+    if (!raw_applied) {
+      ApplyRawMode(keyboard_fd);  // over the modes the terminal has now
+    } else {
+      // Stopped without a restore (SIGSTOP): the shell may have reset the modes meanwhile.
+      const termios raw = RawModes(saved_modes);
+      tcsetattr(keyboard_fd, TCSANOW, &raw);
+    }
+  }
+  if (hide_on_resume && output_fd >= 0 && MayUseTerminal(output_fd)) {
+    WriteToTerminal(output_fd, kHideCursor, sizeof kHideCursor - 1);
+    cursor_hidden = 1;
+    hide_on_resume = 0;
+  }
+  errno = saved_errno;
+}
+
+bool TakeResumed() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
 }
 
 }  // namespace dunrovik

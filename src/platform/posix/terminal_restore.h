@@ -1,21 +1,54 @@
-// The process-wide record of what the tool changed on its terminal, so that every way out of the
-// process (normal end, fatal end, exit()) can put the terminal back: its input modes as they were
-// before the keyboard went raw, its colours reset and its cursor shown. The cursor stays where the
-// tool left it. Restoring uses only tcsetattr() and write(), so it is safe at any point.
+// The process-wide record of what the tool changed on its terminal, and the one place that changes
+// the terminal's modes. The keyboard goes raw only while the tool needs it (the cursor query, the
+// pause); every way out of the process (normal end, fatal end, exit(), a signal) and every stop
+// puts back what the tool changed: the modes as they were before, the colours at the terminal's
+// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells.
+//
+// Job control: a process that is not in its terminal's foreground process group never changes the
+// terminal's modes and writes nothing to it, so it is never stopped for terminal access.
+//
+// RestoreTerminal, ResumeTerminal and WriteToTerminal use only async-signal-safe calls (tcgetattr,
+// tcsetattr, tcgetpgrp, getpgrp, write, poll), so signal handlers may call them.
 #pragma once
 
-#include <termios.h>
+#include <cstddef>
 
 namespace dunrovik {
 
-// The terminal `fd` is about to leave `original` modes; remembered until they are put back.
-void RecordTerminalModes(int fd, const termios& original);
-// Puts the recorded modes back (if any) and forgets them.
-void RestoreTerminalModes();
-// The terminal on `fd` got colours set (and maybe its cursor hidden).
-void RecordTerminalColours(int fd);
+enum class TerminalRole {
+  kOther,       // not the controlling terminal: no job control applies to it
+  kForeground,  // the controlling terminal, and the process's group is its foreground group
+  kBackground,  // the controlling terminal, owned by another process group
+};
+TerminalRole RoleOf(int fd);
+// True unless `fd` is the controlling terminal of a process in the background.
+bool MayUseTerminal(int fd);
+
+// Writes all bytes to the terminal on `fd`, waiting out interruptions and a full terminal (up to a
+// second without progress). False when the bytes could not all be written.
+bool WriteToTerminal(int fd, const char* bytes, std::size_t length);
+
+// Raw mode on the controlling terminal `fd`: no echo, no line editing, no signal keys, no flow
+// control, no input translation. The modes from before are kept for their return. False, and
+// nothing changed, in the background or when the terminal refuses.
+bool EnterRawMode(int fd);
+// The modes from before raw mode, back on the terminal.
+void LeaveRawMode();
+bool InRawMode();
+
+// Cells were drawn on the terminal `fd`: at the end, its colours go back to the default and its
+// cursor to the start of a fresh line.
+void RecordDrawing(int fd);
+// The tool's cursor on `fd` is hidden (or shown again).
 void RecordCursorHidden(int fd, bool hidden);
-// Modes back, colours reset, cursor shown again if the tool hid it. Repeating it is harmless.
+
+// Puts back everything the tool changed (see above) and forgets the drawing, so a repeat does
+// nothing more. Raw mode stays wanted: ResumeTerminal takes it up again after a stop.
 void RestoreTerminal();
+// After a stop: in the foreground, raw mode again if the tool was in it (over the modes the
+// terminal has now) and the cursor hidden again if the tool hid it. Marks the screen as changed.
+void ResumeTerminal();
+// True once after each resume: the screen may have changed while the process was stopped.
+bool TakeResumed();
 
 }  // namespace dunrovik

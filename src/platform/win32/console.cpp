@@ -2,13 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 namespace dunrovik {
 namespace {
-
-// The writer stages at most this many cells per row write; larger requests go in pieces.
-constexpr int kStagedCells = 256;
 
 HANDLE AsHandle(ConsoleHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -78,20 +73,13 @@ bool Win32Console::GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) {
 }
 
 bool Win32Console::WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) {
-  CHAR_INFO staged[kStagedCells];
-  bool ok = true;
-  for (int done = 0; done < count;) {
-    const int piece = std::min(count - done, kStagedCells);
-    for (int i = 0; i < piece; ++i) staged[i] = ToCharInfo(cells[done + i]);
-    const int left = x + done;
-    SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(y),
-                      static_cast<SHORT>(left + piece - 1), static_cast<SHORT>(y)};
-    ok = WriteConsoleOutputA(AsHandle(handle), staged, COORD{static_cast<SHORT>(piece), 1},
-                             COORD{0, 0}, &region) != FALSE &&
-         ok;
-    done += piece;
-  }
-  return ok;
+  if (count < 1 || count > kMaxRowWriteCells) return false;
+  CHAR_INFO staged[kMaxRowWriteCells];
+  for (int i = 0; i < count; ++i) staged[i] = ToCharInfo(cells[i]);
+  SMALL_RECT region{static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + count - 1),
+                    static_cast<SHORT>(y)};
+  return WriteConsoleOutputA(AsHandle(handle), staged, COORD{static_cast<SHORT>(count), 1},
+                             COORD{0, 0}, &region) != FALSE;
 }
 
 bool Win32Console::ScrollUp(ConsoleHandle handle, int width, int height, Cell fill) {

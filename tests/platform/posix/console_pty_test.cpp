@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "platform/posix/console.h"
@@ -35,7 +38,10 @@ class PseudoTerminal {
   }
   ~PseudoTerminal() {
     if (master_ >= 0) close(master_);
-    if (child_ > 0) waitpid(child_, nullptr, 0);
+    if (child_ > 0) {
+      kill(child_, SIGKILL);  // a test that stopped half-way leaves no process behind
+      waitpid(child_, nullptr, 0);
+    }
   }
 
   // Starts `body` in the child; `terminal_output`: standard output is the terminal too.
@@ -59,14 +65,24 @@ class PseudoTerminal {
     report_fd_ = report[0];
   }
 
-  // Reads what the child sends to the terminal until `needle` has arrived (true) or 5 s passed.
-  bool ReadUntil(const std::string& needle) {
+  // Reads what the child sends to the terminal until `needle` has arrived `times` times in all
+  // (true) or 5 s passed.
+  bool ReadUntil(const std::string& needle, int times = 1) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output_.find(needle) == std::string::npos) {
+    while (Count(needle) < times) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       ReadSome(100);
     }
     return true;
+  }
+
+  int Count(const std::string& needle) const {
+    int found = 0;
+    for (size_t at = output_.find(needle); at != std::string::npos;
+         at = output_.find(needle, at + needle.size())) {
+      ++found;
+    }
+    return found;
   }
 
   void Send(const std::string& bytes) {
@@ -91,6 +107,21 @@ class PseudoTerminal {
     return result;
   }
 
+  // Gives the terminal a new size (the child sees it at its next look).
+  void Resize(int columns, int rows) {
+    winsize size = {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Reads whatever the child sends for `milliseconds`.
+  void Drain(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) ReadSome(10);
+  }
+
+  pid_t child() const { return child_; }
   const std::string& output() const { return output_; }
   const std::string& slave_name() const { return slave_name_; }
 
@@ -133,6 +164,18 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Every SGR sequence (ESC [ ... m) in the terminal's output.
+std::set<std::string> ColourSequences(const std::string& output) {
+  std::set<std::string> found;
+  for (size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const size_t end = output.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && output[end] == 'm')
+      found.insert(output.substr(at, end + 1 - at));
+  }
+  return found;
+}
+
 std::string Hex(uint8_t byte) {
   char text[4];
   std::snprintf(text, sizeof text, "%02x ", byte);
@@ -163,7 +206,11 @@ TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
       [] {
         PosixConsolePort port;
         const ConsoleHandle keyboard = port.OpenKeyboard();
-        std::string report = IsRaw(static_cast<int>(keyboard)) ? "raw;" : "not raw;";
+        std::string report = IsCooked(static_cast<int>(keyboard)) ? "cooked;" : "not cooked;";
+        InputRecord record;
+        bool available = false;
+        port.PeekInput(keyboard, &record, &available);  // the pause starts
+        report += IsRaw(static_cast<int>(keyboard)) ? "raw;" : "not raw;";
         [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
         const double cpu = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -186,7 +233,7 @@ TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
   usleep(100 * 1000);
   terminal.HangUp();
   const ChildResult result = terminal.Finish();
-  EXPECT_EQ(result.report, "raw;waited;idle;61 82 00 08 78 0d ;7a end;ended");
+  EXPECT_EQ(result.report, "cooked;raw;waited;idle;61 82 00 08 78 0d ;7a end;ended");
 }
 
 TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
@@ -226,8 +273,10 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
   const ChildResult result = terminal.Finish();
   EXPECT_EQ(result.report, "40x10 at 6,3 moved stayed now 39,9 cursor 25 shown");
 
-  const std::string grey = "\x1b[0;37;40m";
+  // Attribute 7 is the terminal's default colours; another attribute keeps its own.
+  const std::string grey = "\x1b[0m";
   const std::string& output = terminal.output();
+  EXPECT_EQ(ColourSequences(output), (std::set<std::string>{grey, "\x1b[0;93;44m"}));
   const std::string row =
       "\x1b[2;3H" + grey + "A\u263A\u266A\u2190\u2022 \u2302\u2591" + "\x1b[4;7H";
   EXPECT_NE(output.find(row), std::string::npos) << testing::PrintToString(output);
@@ -235,7 +284,9 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
   EXPECT_NE(output.find(clipped), std::string::npos) << testing::PrintToString(output);
   const std::string scroll = grey + "\x1b[10;1H\r\n\x1b[10;1H" + std::string(40, ' ') + "\x1b[4;7H";
   EXPECT_NE(output.find(scroll), std::string::npos) << testing::PrintToString(output);
-  const std::string ending = "\x1b[10;40H\x1b[?25l\aEND\x1b[0m\x1b[?25h";
+  // At the end: default colours, a fresh line below the cells (the terminal's output processing
+  // sends the line end as CR CR LF), the cursor shown again.
+  const std::string ending = "\x1b[10;40H\x1b[?25l\aEND\x1b[0m\r\r\n\x1b[?25h";
   EXPECT_NE(output.find(ending), std::string::npos) << testing::PrintToString(output);
 }
 
@@ -308,6 +359,208 @@ TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswerAreKept) {
   EXPECT_EQ(terminal.Finish().report, "4,1 78 79 0d ");
 }
 
+TEST(ConsolePtyTest, TheCursorAnswerIsReadNoFurtherThanItsEnd) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        ScreenInfo info;
+        port.GetScreenInfo(1, &info);
+        const int tty = open("/dev/tty", O_RDONLY | O_NONBLOCK);
+        std::string report = std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
+        report += IsCooked(tty) ? " cooked " : " left raw ";
+        char left[16] = {};
+        report += std::string(left, static_cast<size_t>(std::max<ssize_t>(0, read(tty, left, 16))));
+        return report;
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Send("\x1b[3;7Rtyped");  // keys typed right after the answer belong to the shell
+  EXPECT_EQ(terminal.Finish().report, "6,2 cooked typed");
+}
+
+TEST(ConsolePtyTest, NoCursorQueryWhileKeysAreWaiting) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        [[maybe_unused]] ssize_t ignored = write(1, "WAITING", 7);
+        usleep(300 * 1000);
+        PosixConsolePort port;
+        ScreenInfo info;
+        port.GetScreenInfo(1, &info);
+        const int tty = open("/dev/tty", O_RDONLY | O_NONBLOCK);
+        char left[16] = {};
+        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
+               std::string(left, static_cast<size_t>(std::max<ssize_t>(0, read(tty, left, 16))));
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("WAITING"));
+  terminal.Send("ahead");  // typed ahead, no Enter yet
+  EXPECT_EQ(terminal.Finish().report, "0,9 ahead");
+  EXPECT_EQ(terminal.Count("\x1b[6n"), 0);
+}
+
+TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        ScreenInfo info;
+        port.GetScreenInfo(1, &info);
+        [[maybe_unused]] ssize_t ignored = write(1, "ASKED", 5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (info.width != 20 && std::chrono::steady_clock::now() < deadline) {
+          usleep(10 * 1000);
+          port.GetScreenInfo(1, &info);
+        }
+        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
+               std::to_string(info.width) + "x" + std::to_string(info.height);
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Send("\x1b[9;35R");  // column 34, row 8 of 40 x 10
+  ASSERT_TRUE(terminal.ReadUntil("ASKED"));
+  terminal.Resize(20, 5);
+  EXPECT_EQ(terminal.Finish().report, "19,4 20x5");
+}
+
+TEST(ConsolePtyTest, CtrlSAtThePauseIsAKeyAndFreezesNoOutput) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        const ConsoleHandle keyboard = port.OpenKeyboard();
+        const int fd = static_cast<int>(keyboard);
+        InputRecord record;
+        bool available = false;
+        port.PeekInput(keyboard, &record, &available);
+        [[maybe_unused]] ssize_t ignored = write(fd, "PAUSED", 6);
+        std::string keys;
+        do {
+          port.WaitForInput(keyboard);
+          if (!port.PeekInput(keyboard, &record, &available) || !available) continue;
+          port.ReadInput(keyboard, &record);
+          keys += Hex(record.character);
+          ignored = write(fd, ("<" + Hex(record.character) + ">").c_str(), 5);
+        } while (record.character != 13 && !port.InputEnded(keyboard));
+        return keys;
+      },
+      false);
+  ASSERT_TRUE(terminal.ReadUntil("PAUSED"));
+  terminal.Send("\x13");  // Ctrl+S: with flow control on, the terminal would stop all output
+  EXPECT_TRUE(terminal.ReadUntil("<13 >"));
+  terminal.Send("\r");
+  EXPECT_EQ(terminal.Finish().report, "13 0d ");
+}
+
+volatile sig_atomic_t alarms = 0;
+void CountAlarm(int) {
+  alarms = alarms + 1;
+}
+
+TEST(ConsolePtyTest, AFullTerminalIsWaitedOutThroughInterruptions) {
+  constexpr size_t kPayload = 256 * 1024;  // more than a terminal buffers
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);  // writes meet a full terminal
+        struct sigaction action = {};
+        action.sa_handler = CountAlarm;  // no SA_RESTART: every alarm interrupts the wait
+        sigaction(SIGALRM, &action, nullptr);
+        const itimerval every_20_ms = {{0, 20000}, {0, 20000}};
+        setitimer(ITIMER_REAL, &every_20_ms, nullptr);
+        const std::string bytes = std::string(kPayload, 'x') + "END";
+        const bool written = WriteToTerminal(1, bytes.data(), bytes.size());
+        const itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        return std::string(written ? "written" : "gave up") + (alarms > 5 ? " interrupted" : "");
+      },
+      true);
+  usleep(500 * 1000);  // the terminal reads nothing for a while
+  ASSERT_TRUE(terminal.ReadUntil("END"));
+  EXPECT_EQ(terminal.Finish().report, "written interrupted");
+  EXPECT_EQ(terminal.Count("x"), static_cast<int>(kPayload));
+}
+
+// A child that draws a cell, hides the cursor and sits at the pause (raw), with the process
+// port's signal handlers and no control event reported as handled.
+std::string SitAtThePause() {
+  const rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  static PosixConsolePort port;
+  PosixProcessPort process(0, nullptr);
+  process.RegisterControlHandler(nullptr);
+  const ConsoleHandle keyboard = port.OpenKeyboard();
+  const Cell cell{'x', 7};
+  port.WriteRow(1, &cell, 1, 0, 0);
+  port.SetCursorInfo(1, CursorInfo{25, false});
+  InputRecord record;
+  bool available = false;
+  port.PeekInput(keyboard, &record, &available);
+  [[maybe_unused]] ssize_t ignored = write(1, "READY", 5);
+  const std::string keys = ReadLineOfKeys(port, keyboard);
+  ScreenInfo info;
+  port.GetScreenInfo(1, &info);
+  return keys + std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
+}
+
+TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
+  for (const int signal_number :
+       {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    PseudoTerminal terminal;
+    terminal.Start(SitAtThePause, true);
+    ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+    terminal.Send("\x1b[1;1R");
+    ASSERT_TRUE(terminal.ReadUntil("READY"));
+    const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_TRUE(IsRaw(side));
+    kill(terminal.child(), signal_number);
+    const ChildResult result = terminal.Finish();
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal_number)
+        << "signal " << signal_number << " status " << result.status;
+    EXPECT_TRUE(IsCooked(side)) << "signal " << signal_number;
+    close(side);
+    EXPECT_NE(terminal.output().find("READY\x1b[0m\r\r\n\x1b[?25h"), std::string::npos)
+        << "signal " << signal_number << ": " << testing::PrintToString(terminal.output());
+  }
+}
+
+TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
+  PseudoTerminal terminal;
+  terminal.Start(SitAtThePause, true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Send("\x1b[1;1R");
+  ASSERT_TRUE(terminal.ReadUntil("READY"));
+  const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+
+  // SIGTSTP: put back, stop (an orphaned process group, as here, is not stopped), take up again;
+  // the shell drew meanwhile, so the cursor is asked again.
+  kill(terminal.child(), SIGTSTP);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n", 2));
+  EXPECT_NE(terminal.output().find("READY\x1b[0m\r\r\n\x1b[?25h\x1b[?25l"), std::string::npos)
+      << testing::PrintToString(terminal.output());
+  terminal.Send("\x1b[5;3R");
+  EXPECT_TRUE(IsRaw(side));
+
+  // SIGSTOP cannot be caught: a shell then resets the modes, and SIGCONT sets raw mode again.
+  kill(terminal.child(), SIGSTOP);
+  int status = 0;
+  waitpid(terminal.child(), &status, WUNTRACED);
+  termios cooked;
+  tcgetattr(side, &cooked);
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  cooked.c_iflag |= ICRNL;
+  tcsetattr(side, TCSANOW, &cooked);
+  kill(terminal.child(), SIGCONT);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n", 3)) << testing::PrintToString(terminal.output());
+  terminal.Send("\x1b[6;4R");
+  usleep(100 * 1000);
+  EXPECT_TRUE(IsRaw(side));
+  terminal.Send("ab\r");
+  EXPECT_EQ(terminal.Finish().report, "61 62 0d 3,5");
+  close(side);
+}
+
 TEST(ConsolePtyTest, EveryWayOutPutsTheTerminalBack) {
   enum class Ending { kCloseKeyboard, kExit, kFatalExit, kReturnFromMain };
   for (Ending ending :
@@ -317,6 +570,9 @@ TEST(ConsolePtyTest, EveryWayOutPutsTheTerminalBack) {
         [ending] {
           static PosixConsolePort port;  // not destroyed by exit(): the exit handler restores
           const ConsoleHandle keyboard = port.OpenKeyboard();
+          InputRecord record;
+          bool available = false;
+          port.PeekInput(keyboard, &record, &available);  // the pause: raw from here on
           if (!IsRaw(static_cast<int>(keyboard))) return std::string("not raw");
           PosixProcessPort process(0, nullptr);
           if (ending == Ending::kFatalExit) process.FatalExit();

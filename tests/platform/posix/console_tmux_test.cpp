@@ -98,9 +98,9 @@ TEST_F(ConsoleTmuxTest, DrawsScrollsReadsALineAndLeavesTheTerminalAsFound) {
       "send-keys -t pane M-x Up \\; send-keys -t pane -l 5 \\; "
       "send-keys -t pane C-a Enter");
   ASSERT_TRUE(pane.WaitFor("@")) << testing::PrintToString(pane.Screen());
+  // The driver leaves its cursor at column 10 of row 6; the shell goes on at a fresh line.
   const std::vector<std::string> expected = {
-      kGlyphRow,          "start 0,2 40x10", "", "",       "     h\u00E9y5",
-      "hex: 68 82 79 35", "          @",     "", "BOTTOM",
+      kGlyphRow, "start 0,2 40x10", "", "", "     h\u00E9y5", "hex: 68 82 79 35", "", "@", "BOTTOM",
   };
   EXPECT_EQ(pane.Screen(), expected);
   EXPECT_EQ(pane.File("rc"), "7\n");
@@ -112,7 +112,7 @@ TEST_F(ConsoleTmuxTest, RedirectedOutputShowsOnTheTerminalOfStandardError) {
   TmuxPane pane(kPrompt + kDriver + " quick > out\necho $? > rc\nprintf @\nsleep 60\n");
   ASSERT_TRUE(pane.WaitFor("@")) << testing::PrintToString(pane.Screen());
   const std::vector<std::string> expected = {
-      kGlyphRow, "start 0,2 40x10", "", "", "", "", "          @", "", "BOTTOM",
+      kGlyphRow, "start 0,2 40x10", "", "", "", "", "", "@", "BOTTOM",
   };
   EXPECT_EQ(pane.Screen(), expected);
   EXPECT_EQ(pane.File("out"), "");

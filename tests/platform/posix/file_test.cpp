@@ -17,8 +17,6 @@
 namespace dunrovik {
 namespace {
 
-constexpr uint32_t kSharingViolation = 32;
-
 class PosixFilePortTest : public testing::Test {
  protected:
   // Opens `name`, writes `bytes` at `offset`, closes; false on any failure.
@@ -179,6 +177,28 @@ TEST_F(PosixFilePortTest, PositionsWithSixtyFourBitOffsets) {
   EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
 }
 
+TEST_F(PosixFilePortTest, MoveOnAnInvalidHandleFailsWhateverErrnoHeldBefore) {
+  for (const FileHandle file : {kInvalidFileHandle, FileHandle{INT32_MAX} + 1}) {
+    errno = ESPIPE;  // left by an earlier call: no move was made on a pipe here
+    port_.SetLastError(0);
+    EXPECT_EQ(port_.SetPosition(file, 9, nullptr), kInvalidSetFilePointer);
+    EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
+  }
+}
+
+TEST_F(PosixFilePortTest, AmongNamesThatDifferOnlyInCaseTheFirstInByteOrderIsUsed) {
+  // No exact match; readdir gives these in an order of its own. "MYSTIC.dat" sorts first.
+  const char* const kNames[] = {"mystic.dat", "Mystic.Dat", "mYSTIC.DAT", "MYSTIC.dat",
+                                "MyStIc.DaT"};
+  for (const char* name : kNames) WriteFile(name, name);
+  std::string path;
+  EXPECT_EQ(ResolveFileName("MYSTIC.DAT", &path), 0);
+  EXPECT_EQ(path, "MYSTIC.dat");
+  ASSERT_TRUE(WriteAt("MYSTIC.DAT", 0, "*"));
+  EXPECT_EQ(ReadFile("MYSTIC.dat"), "*YSTIC.dat");
+  EXPECT_EQ(ReadFile("mystic.dat"), "mystic.dat");
+}
+
 TEST_F(PosixFilePortTest, WriteOnAReadOnlyHandleIsAccessDenied) {
   WriteFile("data", "0123456789abcd");
   const FileHandle file = port_.Open("data", FileAccess::kReadOnly);
@@ -235,7 +255,7 @@ TEST_P(PosixFileSharingTest, OpenFailsWhileAnotherProcessHoldsTheFile) {
   ASSERT_TRUE(holder.held());
   PosixFilePort port;
   EXPECT_EQ(port.Open("MYSTIC.DAT", FileAccess::kReadWrite), kInvalidFileHandle);
-  EXPECT_EQ(port.GetLastError(), kSharingViolation);
+  EXPECT_EQ(port.GetLastError(), kWindowsSharingViolation);
   holder.Release();
   const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
   EXPECT_NE(file, kInvalidFileHandle);
@@ -252,7 +272,7 @@ TEST(PosixFileHoldTest, ReadOnlyFallbackFailsWhileAnotherProcessWrites) {
   ASSERT_TRUE(writer.held());
   PosixFilePort port;
   EXPECT_EQ(port.Open("MYSTIC.DAT", FileAccess::kReadOnly), kInvalidFileHandle);
-  EXPECT_EQ(port.GetLastError(), kSharingViolation);
+  EXPECT_EQ(port.GetLastError(), kWindowsSharingViolation);
 }
 
 TEST(PosixFileHoldTest, NoOtherProcessGetsTheFileWhileThePortHoldsIt) {

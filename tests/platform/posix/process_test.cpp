@@ -2,34 +2,84 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/posix/signals.h"
 #include "platform/posix/test_support.h"
 #include "processor/x87_control.h"
+#include "text/command_tail.h"
 
 namespace dunrovik {
 namespace {
 
-TEST(JoinCommandLineTest, QuotesTheProgramAndJoinsTheArguments) {
+std::vector<char*> Argv(const std::vector<const char*>& arguments) {
+  std::vector<char*> argv;
+  for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+TEST(JoinCommandLineTest, QuotesTheProgramAndGivesTheArgumentsAsTheExactTail) {
   const struct {
     std::vector<const char*> arguments;
     const char* line;
+    const char* tail;
   } kCases[] = {
-      {{"dunrovik"}, "\"dunrovik\""},
-      {{"/usr/local/bin/dunrovik", "250", "/P"}, "\"/usr/local/bin/dunrovik\" 250 /P"},
-      {{"./my tool", "a b"}, "\"./my tool\" a b"},
-      {{"odd\"name\"", "5"}, "\"oddname\" 5"},
-      {{"x", ""}, "\"x\" "},
-      {{}, "\"\""},
+      {{"dunrovik"}, "\"dunrovik\"", ""},
+      {{"/usr/local/bin/dunrovik", "250", "/P"}, "\"/usr/local/bin/dunrovik\" 250 /P", "250 /P"},
+      {{"./my tool", "a b"}, "\"./my tool\" a b", "a b"},
+      {{"odd\"name\"", "5"}, "\"oddname\" 5", "5"},
+      {{"x", "  5"}, "\"x\"   5", "  5"},     // blanks inside an argument stay
+      {{"x", "", "/p"}, "\"x\"  /p", " /p"},  // an empty argument still counts
+      {{"x", ""}, "\"x\" ", ""},
+      {{"x", "5 ", ""}, "\"x\" 5  ", "5  "},
+      {{}, "\"\"", ""},
   };
   for (const auto& c : kCases) {
-    std::vector<char*> argv;
-    for (const char* argument : c.arguments) argv.push_back(const_cast<char*>(argument));
-    argv.push_back(nullptr);
-    EXPECT_EQ(JoinCommandLine(static_cast<int>(c.arguments.size()), argv.data()), c.line);
-    PosixProcessPort port(static_cast<int>(c.arguments.size()), argv.data());
+    std::vector<char*> argv = Argv(c.arguments);
+    const int argc = static_cast<int>(c.arguments.size());
+    EXPECT_EQ(JoinCommandLine(argc, argv.data()), c.line);
+    PosixProcessPort port(argc, argv.data());
     EXPECT_STREQ(port.CommandLine(), c.line);
+    ASSERT_TRUE(port.TailOffset().has_value());
+    EXPECT_EQ(TailStart(port.CommandLine(), *port.TailOffset()).tail(), c.tail) << c.line;
+  }
+}
+
+TEST(InformationRequestTest, HelpAndVersionAreAnsweredOnlyAsTheWholeTail) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* answer;  // nullptr: not answered
+  } kCases[] = {
+      {{"dunrovik", "--version"}, "Dunrovik v1.0.G\n"},
+      {{"dunrovik", "--help"}, "Usage: dunrovik [number] [/P]\n"},  // its first line
+      {{"dunrovik"}, nullptr},
+      {{"dunrovik", "--help", "5"}, nullptr},
+      {{"dunrovik", " --help"}, nullptr},
+      {{"dunrovik", "--HELP"}, nullptr},
+      {{"dunrovik", "-h"}, nullptr},
+      {{"dunrovik", "/p"}, nullptr},
+  };
+  for (const auto& c : kCases) {
+    std::vector<char*> argv = Argv(c.arguments);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const bool answered =
+        AnswerInformationRequest(static_cast<int>(c.arguments.size()), argv.data(), out[1]);
+    close(out[1]);
+    const std::string text = ReadAll(out[0]);
+    close(out[0]);
+    EXPECT_EQ(answered, c.answer != nullptr) << c.arguments.back();
+    if (c.answer == nullptr) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_EQ(text.substr(0, std::strlen(c.answer)), c.answer);
+      EXPECT_EQ(text.find('\x1b'), std::string::npos) << "plain text";
+    }
   }
 }
 
@@ -55,13 +105,24 @@ TEST(PosixProcessPortTest, HandledControlEventsNoLongerEndTheProcess) {
   EXPECT_EQ(survived.report, "012");
 
   const ChildResult ended = RunInChild([] {
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     PosixProcessPort port(0, nullptr);
     port.RegisterControlHandler(HandlesAllButBreak);
-    raise(SIGQUIT);  // reported as not handled: default action
+    raise(SIGQUIT);  // reported as not handled: the terminal put back, then the default action
     return std::string("survived");
   });
   ASSERT_TRUE(WIFSIGNALED(ended.status));
   EXPECT_EQ(WTERMSIG(ended.status), SIGQUIT);
+
+  const ChildResult inherited = RunInChild([] {
+    IgnoreSignal(SIGQUIT);  // as a shell does for a job started in the background
+    PosixProcessPort port(0, nullptr);
+    port.RegisterControlHandler(HandlesAllButBreak);
+    raise(SIGQUIT);
+    return std::string("survived");
+  });
+  EXPECT_EQ(inherited.report, "survived");
 }
 
 TEST(PosixProcessPortTest, EndsWithTheExitCode) {

@@ -13,14 +13,6 @@
 namespace dunrovik {
 namespace {
 
-constexpr uint32_t kErrorFileNotFound = 2;
-constexpr uint32_t kErrorPathNotFound = 3;
-constexpr uint32_t kErrorAccessDenied = 5;
-constexpr uint32_t kErrorInvalidHandle = 6;
-constexpr uint32_t kErrorSharingViolation = 32;
-constexpr uint32_t kErrorNegativeSeek = 131;
-constexpr uint32_t kErrorAlreadyExists = 183;
-
 class FilePortTest : public ::testing::Test {
  protected:
   ~FilePortTest() override {
@@ -76,7 +68,7 @@ TEST_F(FilePortTest, OpenOfAnExistingFileSucceedsButLeavesAlreadyExists) {
   WriteWholeFile(name, "0123456789abc");
   auto opened = Open(name, FileAccess::kReadWrite);
   EXPECT_NE(opened.value, kInvalidFileHandle);
-  EXPECT_EQ(opened.code, kErrorAlreadyExists);
+  EXPECT_EQ(opened.code, kWindowsAlreadyExists);
   EXPECT_EQ(opened.error, 75);
 }
 
@@ -103,7 +95,7 @@ TEST_F(FilePortTest, WritesReadWriteThenRefusesWritesReadOnly) {
   written = 99;
   auto refused = WriteBytes(readable, "wxyz", &written);
   EXPECT_FALSE(refused.value);
-  EXPECT_EQ(refused.code, kErrorAccessDenied);
+  EXPECT_EQ(refused.code, kWindowsAccessDenied);
   EXPECT_EQ(refused.error, 70);
   EXPECT_EQ(written, 0u);
   files_.Close(readable);
@@ -122,7 +114,7 @@ class RefusedOpenTest : public FilePortTest,
 TEST_P(RefusedOpenTest, MissingDirectoryIsPathNotFound) {
   auto opened = Open(dir_.Join("nowhere\\MYSTIC.DAT"), GetParam().access);
   EXPECT_EQ(opened.value, kInvalidFileHandle);
-  EXPECT_EQ(opened.code, kErrorPathNotFound);
+  EXPECT_EQ(opened.code, kWindowsPathNotFound);
   EXPECT_EQ(opened.error, 76);
 }
 
@@ -132,7 +124,7 @@ TEST_P(RefusedOpenTest, FileHeldWithoutSharingIsASharingViolation) {
   OpenOrFail(name, FileAccess::kReadOnly);
   auto second = Open(name, GetParam().access);
   EXPECT_EQ(second.value, kInvalidFileHandle);
-  EXPECT_EQ(second.code, kErrorSharingViolation);
+  EXPECT_EQ(second.code, kWindowsSharingViolation);
   EXPECT_EQ(second.error, 70);
   EXPECT_EQ(ReadWholeFile(name), "");  // our own reader is refused too while the file is held
 }
@@ -174,7 +166,7 @@ TEST_F(FilePortTest, FindFirstOfAMissingNameFindsNothing) {
   const std::string name = dir_.Join("MYSTIC.DAT");
   auto find = GuardedSystemCall(files_, [&] { return files_.FindFirst(name.c_str(), &found); });
   EXPECT_EQ(find.value, kInvalidFindHandle);
-  EXPECT_EQ(find.code, kErrorFileNotFound);
+  EXPECT_EQ(find.code, kWindowsFileNotFound);
   EXPECT_EQ(find.error, 53);
 }
 
@@ -238,7 +230,7 @@ TEST_F(FilePortTest, NegativePositionFails) {
   const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
   auto seek = Seek(file, -1, nullptr);  // without a high part the low part is signed
   EXPECT_EQ(seek.value, kInvalidSetFilePointer);
-  EXPECT_EQ(seek.code, kErrorNegativeSeek);
+  EXPECT_EQ(seek.code, kWindowsNegativeSeek);
   EXPECT_EQ(seek.error, 75);
 }
 
@@ -248,7 +240,7 @@ TEST_F(FilePortTest, CloseOfAClosedHandleIsAnInvalidHandle) {
   EXPECT_TRUE(GuardedSystemCall(files_, [&] { return files_.Close(file); }).ok());
   auto again = GuardedSystemCall(files_, [&] { return files_.Close(file); });
   EXPECT_FALSE(again.value);
-  EXPECT_EQ(again.code, kErrorInvalidHandle);
+  EXPECT_EQ(again.code, kWindowsInvalidHandle);
   EXPECT_EQ(again.error, 51);
 }
 

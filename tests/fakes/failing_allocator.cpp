@@ -1,6 +1,8 @@
-#include "text/storage.h"
+#include "fakes/failing_allocator.h"
 
 #include <cstdlib>
+
+#include "allocator/allocator.h"
 
 namespace dunrovik {
 namespace {
@@ -16,30 +18,30 @@ bool ShouldFail() {
 
 }  // namespace
 
-void* ObtainStorage(std::size_t bytes) {
+void* Allocate(std::size_t bytes) {
   if (ShouldFail()) return nullptr;
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
-void ReleaseStorage(void* storage) {
-  std::free(storage);
+void Deallocate(void* block) {
+  std::free(block);
 }
 
-void StorageFaults::FailRequest(int n) {
+void AllocationFaults::FailRequest(int n) {
   Reset();
   failing_request = n;
 }
 
-void StorageFaults::FailAll(bool fail) {
+void AllocationFaults::FailAll(bool fail) {
   Reset();
   fail_all = fail;
 }
 
-int StorageFaults::requests() {
+int AllocationFaults::requests() {
   return request_count;
 }
 
-void StorageFaults::Reset() {
+void AllocationFaults::Reset() {
   failing_request = 0;
   fail_all = false;
   request_count = 0;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "text/storage.h"
+#include "fakes/failing_allocator.h"
 #include "text/text.h"
 
 namespace dunrovik {
@@ -19,21 +19,21 @@ TEST(TextTest, CopyKeepsEveryByteIncludingNul) {
 }
 
 TEST(TextTest, EmptyTextNeedsNoStorage) {
-  StorageFaults::FailAll(true);
+  AllocationFaults::FailAll(true);
   std::optional<Text> text = Text::Copy("");
-  const int requests = StorageFaults::requests();
-  StorageFaults::Reset();
+  const int requests = AllocationFaults::requests();
+  AllocationFaults::Reset();
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->empty());
   EXPECT_EQ(requests, 0);
 }
 
 TEST(TextTest, NthRequestFailsOnlyThatOne) {
-  StorageFaults::FailRequest(2);
+  AllocationFaults::FailRequest(2);
   std::optional<Text> first = Text::Copy("one");
   std::optional<Text> second = Text::Copy("two");
   std::optional<Text> third = Text::Copy("three");
-  StorageFaults::Reset();
+  AllocationFaults::Reset();
   EXPECT_TRUE(first);
   EXPECT_FALSE(second);
   ASSERT_TRUE(third);

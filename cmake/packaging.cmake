@@ -1,0 +1,103 @@
+# Installation and release packages: a Debian package of the Linux tool (stripped executable, man
+# page, copyright, changelog, lintian override), a zip archive of each Windows executable with a
+# short usage text and the license, and a SHA256SUMS file beside the packages.
+
+set(DUNROVIK_PACKAGE_MAINTAINER "Dunrovik Developers <maintainers@dunrovik.org>"
+    CACHE STRING "Maintainer name and mail address written into the Debian package")
+
+# Installing and packaging take the tool as built (`--target dunrovik`) and do not build the
+# test suite first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${generated_dir})
+
+# dunrovik_install_stripped(<destination> <strip options...>): installs the tool and strips the
+# installed copy with the build's own strip, so that a cross-built executable is stripped by the
+# binutils of its own processor. The executable in the build tree keeps its symbols.
+function(dunrovik_install_stripped destination)
+  if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "no strip program found for this build; the packages need one")
+  endif()
+  install(TARGETS dunrovik RUNTIME DESTINATION ${destination})
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:dunrovik>")
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${ARGN} \"${installed}\"
+                                COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+
+# dunrovik_gzip(<input> <output>): a copy compressed as Debian wants it: best compression, no name
+# or time stamp in the header, so that the same input always gives the same bytes. Done when
+# CMake configures, again whenever the input changes.
+function(dunrovik_gzip input output)
+  find_program(GZIP gzip REQUIRED)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  execute_process(COMMAND ${GZIP} -9n -c ${input} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+if(WIN32)
+  dunrovik_install_stripped(. --strip-all)
+  install(FILES ${packaging_dir}/README-windows.txt DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME "dunrovik-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+else()
+  include(GNUInstallDirs)
+  # Symbols and the compiler's notes out, as Debian's own packaging tools strip executables.
+  dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR}
+                            --strip-all --remove-section=.comment --remove-section=.note)
+
+  dunrovik_gzip(${packaging_dir}/dunrovik.1 ${generated_dir}/dunrovik.1.gz)
+  install(FILES ${generated_dir}/dunrovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The changelog's newest entry names the version being packaged.
+  set(changelog ${packaging_dir}/debian/changelog)
+  file(STRINGS ${changelog} changelog_head LIMIT_COUNT 1)
+  if(NOT changelog_head MATCHES "^dunrovik \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/debian/changelog: the newest entry is not for version "
+                        "${PROJECT_VERSION}: ${changelog_head}")
+  endif()
+  dunrovik_gzip(${changelog} ${generated_dir}/changelog.gz)
+  install(FILES ${packaging_dir}/debian/copyright ${generated_dir}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The override of lintian's static-link tag ships only with a statically linked tool.
+  get_target_property(tool_link_options dunrovik LINK_OPTIONS)
+  if("-static" IN_LIST tool_link_options)
+    install(FILES ${packaging_dir}/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dunrovik)
+  endif()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DUNROVIK_PACKAGE_MAINTAINER}")
+  # The package is for the processor built for, which in a cross build is not the build machine's.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+  endif()
+endif()
+
+set(CPACK_PACKAGE_NAME dunrovik)
+set(CPACK_PACKAGE_VENDOR "The dunrovik developers")
+set(CPACK_PACKAGE_CONTACT "${DUNROVIK_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "caller count tool for the sysop of a BBS installation")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${packaging_dir}/description.txt)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+# Folders in the packages are rwxr-xr-x whatever the umask of the machine that builds them.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-sha256sums.cmake)
+include(CPack)
