@@ -1,4 +1,4 @@
-// The x87 floating-point control word, which governs every long double operation on x86.
+// The x87 floating-point control word of x86 processors (built on x86 only).
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include "text/powers_of_ten.h"
 
@@ -16,8 +14,11 @@ constexpr int64_t kExponentSaturation = 9999;
 constexpr int64_t kMagnitudeLimit = 4933;
 constexpr int64_t kLargestConstantPower = 4096;  // kPowersOfTen[9]
 
-constexpr std::array<long double, 8> kSmallPowersOfTen = {
-    1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L, 10000000.0L};
+constexpr std::array<ExtendedReal, 8> kSmallPowersOfTen = {
+    ExtendedReal::FromUint64(1),       ExtendedReal::FromUint64(10),
+    ExtendedReal::FromUint64(100),     ExtendedReal::FromUint64(1000),
+    ExtendedReal::FromUint64(10000),   ExtendedReal::FromUint64(100000),
+    ExtendedReal::FromUint64(1000000), ExtendedReal::FromUint64(10000000)};
 
 // Reads bytes of a text one at a time; past the end it sees byte 0, which no rule accepts.
 class Scanner {
@@ -104,36 +105,35 @@ int64_t ReadExponent(Scanner& scan) {
 // 10^n: 10^(n mod 8) exactly, times the constant 10^(8 * 2^j) for each set bit j of n div 8 in
 // ascending j, each product rounded; beyond 10^4096 the constant 10^4096 is the starting factor,
 // applied last. Too large a power becomes infinite.
-long double PowerOfTen(int64_t n) {
-  long double starting_factor = 1.0L;
-  if (n > kLargestConstantPower) {
-    starting_factor = kPowersOfTen[kPowerOfTenCount - 1];
-    n -= kLargestConstantPower;
-  }
-  long double power = kSmallPowersOfTen[static_cast<std::size_t>(n % 8)];
+ExtendedReal PowerOfTen(int64_t n) {
+  const bool starting_factor = n > kLargestConstantPower;
+  if (starting_factor) n -= kLargestConstantPower;
+  ExtendedReal power = kSmallPowersOfTen[static_cast<std::size_t>(n % 8)];
   const int64_t eights = n / 8;
   for (int j = 0; j < kPowerOfTenCount; ++j) {
-    if ((eights >> j) & 1) power *= kPowersOfTen[j];
+    if ((eights >> j) & 1) power = power * kPowersOfTen[j];
   }
-  return power * starting_factor;
+  // Without a starting factor the factor is 1, and multiplying by 1 changes no power.
+  return starting_factor ? power * kPowersOfTen[kPowerOfTenCount - 1] : power;
 }
 
-long double ScaleMantissa(const Mantissa& mantissa, int64_t exponent) {
+ExtendedReal ScaleMantissa(const Mantissa& mantissa, int64_t exponent) {
   const int64_t magnitude = mantissa.before_point + exponent;
   if (magnitude >= kMagnitudeLimit) return kOverflowValue;
-  if (magnitude <= -kMagnitudeLimit) return 0.0L;
+  if (magnitude <= -kMagnitudeLimit) return ExtendedReal();
   const int64_t scale = exponent + mantissa.before_point -
                         std::min<int64_t>(mantissa.significant, kSignificantDigitLimit);
-  const auto digits = static_cast<long double>(mantissa.digits);
-  if (scale >= 0) return digits * PowerOfTen(scale);
+  const ExtendedReal digits = ExtendedReal::FromUint64(mantissa.digits);
+  if (scale == 0) return digits;  // times 10^0 = 1, which changes no value
+  if (scale > 0) return digits * PowerOfTen(scale);
   return digits / PowerOfTen(-scale);  // an infinite power gives 0
 }
 
-long double DecimalValue(Scanner& scan) {
+ExtendedReal DecimalValue(Scanner& scan) {
   bool negative = false;
   if (!scan.Accept('+')) negative = scan.Accept('-');
   const Mantissa mantissa = ReadMantissa(scan);
-  long double value = 0.0L;
+  ExtendedReal value;
   if (mantissa.any_digit) {
     const int64_t exponent = ReadExponent(scan);
     if (mantissa.significant > 0) value = ScaleMantissa(mantissa, exponent);
@@ -206,7 +206,7 @@ int64_t IntegerValue(uint64_t v, bool leading_zero, Suffix suffix) {
   return static_cast<int64_t>(v);
 }
 
-long double PrefixedValue(Scanner& scan) {
+ExtendedReal PrefixedValue(Scanner& scan) {
   const int radix = ReadRadix(scan);
   const int shift = BitsPerDigit(radix);
   const bool leading_zero = scan.Peek() == '0';
@@ -214,31 +214,27 @@ long double PrefixedValue(Scanner& scan) {
   bool any_digit = false;
   for (int digit = DigitValue(scan.Peek()); digit >= 0 && digit < radix;
        digit = DigitValue(scan.Peek())) {
-    if ((v >> (64 - shift)) != 0) return 0.0L;  // a set bit would be shifted out
+    if ((v >> (64 - shift)) != 0) return ExtendedReal();  // a set bit would be shifted out
     v = (v << shift) | static_cast<uint64_t>(digit);
     any_digit = true;
     scan.Advance();
   }
-  if (!any_digit) return 0.0L;
-  return static_cast<long double>(IntegerValue(v, leading_zero, ReadSuffix(scan)));
+  if (!any_digit) return ExtendedReal();
+  return ExtendedReal::FromInt64(IntegerValue(v, leading_zero, ReadSuffix(scan)));
 }
 
 }  // namespace
 
-long double TextValue(std::string_view text) {
+ExtendedReal TextValue(std::string_view text) {
   Scanner scan(text);
   SkipBlanks(scan);
-  if (scan.AtEnd()) return 0.0L;
+  if (scan.AtEnd()) return ExtendedReal();
   if (scan.Accept('&')) return PrefixedValue(scan);
   return DecimalValue(scan);
 }
 
-int32_t RoundToInt32(long double value) {
-  const long double rounded = std::nearbyint(value);
-  constexpr auto kMin = static_cast<long double>(std::numeric_limits<int32_t>::min());
-  constexpr auto kMax = static_cast<long double>(std::numeric_limits<int32_t>::max());
-  if (!(rounded >= kMin && rounded <= kMax)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(rounded);
+int32_t RoundToInt32(ExtendedReal value) {
+  return value.ToInt32();
 }
 
 }  // namespace dunrovik

@@ -15,6 +15,8 @@ using FuzzBody = int (*)(const uint8_t* data, std::size_t size);
 int TextValueBody(const uint8_t* data, std::size_t size);
 int CommandTailBody(const uint8_t* data, std::size_t size);
 int ConsoleWriterBody(const uint8_t* data, std::size_t size);
+// Built where the x87 exists to compare with (DUNROVIK_X87_REFERENCE).
+int X87DifferentialBody(const uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
   std::string_view name;  // also the name of its corpus folder
@@ -25,6 +27,9 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"text_value", &TextValueBody},
     {"command_tail", &CommandTailBody},
     {"console_writer", &ConsoleWriterBody},
+#ifdef DUNROVIK_X87_REFERENCE
+    {"x87_differential", &X87DifferentialBody},
+#endif
 };
 
 [[noreturn]] void FailCheck(const char* condition, const char* file, int line);

@@ -1,7 +1,7 @@
 // TextValue and RoundToInt32 on arbitrary bytes: no crash or undefined behaviour, the same bits
-// on every call, exact values for plain decimal integers, and the rounding rule checked against a
-// rule derived independently from the floor and the exact fractional part.
-#include <cmath>
+// on every call, exact values for plain decimal integers, the rounding rule checked against a
+// rule derived independently from the integer a real was made from, and the extended real's
+// operations on raw 80-bit patterns.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,17 +15,9 @@
 namespace dunrovik::fuzz {
 namespace {
 
-constexpr std::size_t kExtendedBytes = 10;  // sign, exponent and 64-bit significand
+constexpr std::size_t kExtendedBytes = 10;  // 64-bit significand, then sign and exponent
 constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-bool SameBits(long double a, long double b) {
-  unsigned char left[sizeof(long double)] = {};
-  unsigned char right[sizeof(long double)] = {};
-  std::memcpy(left, &a, kExtendedBytes);
-  std::memcpy(right, &b, kExtendedBytes);
-  return std::memcmp(left, right, kExtendedBytes) == 0;
-}
 
 // The value of a text that is only an optional sign and 1 to 18 decimal digits.
 std::optional<int64_t> PlainInteger(std::string_view text) {
@@ -43,60 +35,85 @@ std::optional<int64_t> PlainInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
-// Nearest integer, halves to the even neighbour; INT32_MIN for NaN and outside the int32 range.
-int32_t ExpectedRounding(long double value) {
-  if (std::isnan(value) || !(std::fabs(value) < 0x1p40L)) return kInt32Min;
-  const long double below = std::floor(value);
-  const long double fraction = value - below;  // exact for magnitudes below 2^63
-  int64_t nearest = static_cast<int64_t>(below);
-  if (fraction > 0.5L || (fraction == 0.5L && (nearest & 1) != 0)) ++nearest;
-  if (nearest < kInt32Min || nearest > kInt32Max) return kInt32Min;
-  return static_cast<int32_t>(nearest);
-}
-
-void CheckRounding(long double value) {
-  const int32_t rounded = RoundToInt32(value);
-  FUZZ_CHECK(rounded == RoundToInt32(value));
-  FUZZ_CHECK(rounded == ExpectedRounding(value));
+// Nearest integer to significand * 2^-shift (shift < 96), halves to the even neighbour, negated
+// when asked; INT32_MIN outside the int32 range. Worked out on the integer itself.
+int32_t ExpectedRounding(uint64_t significand, int shift, bool negative) {
+  uint64_t nearest = 0;
+  if (shift == 0) {
+    nearest = significand;
+  } else if (shift <= 64) {
+    nearest = shift == 64 ? 0 : significand >> shift;
+    const uint64_t fraction = shift == 64 ? significand : significand << (64 - shift);
+    constexpr uint64_t kHalf = uint64_t{1} << 63;
+    if (fraction > kHalf || (fraction == kHalf && (nearest & 1) != 0)) ++nearest;
+  }
+  if (nearest > uint64_t{kInt32Max}) return kInt32Min;
+  const auto magnitude = static_cast<int32_t>(nearest);
+  return negative ? -magnitude : magnitude;
 }
 
 // A real made from the first input bytes: a 64-bit integer scaled by a power of two, so that
-// halves, near-halves and the edges of the int32 range come up often.
-std::optional<long double> ScaledReal(const uint8_t* data, std::size_t size) {
-  if (size < kExtendedBytes) return std::nullopt;
+// halves, near-halves and the edges of the int32 range come up often; checked against the
+// rounding of that integer.
+void CheckScaledRounding(const uint8_t* data, std::size_t size) {
+  if (size < kExtendedBytes) return;
   uint64_t significand = 0;
   std::memcpy(&significand, data, sizeof significand);
   const int shift = data[8] % 96;
-  const long double magnitude = std::ldexp(static_cast<long double>(significand), -shift);
-  return (data[9] & 1) != 0 ? -magnitude : magnitude;
+  const bool negative = (data[9] & 1) != 0;
+  ExtendedReal real = ExtendedReal::FromUint64(significand);
+  if (significand != 0) {
+    real = ExtendedReal::FromBits(false, static_cast<uint16_t>(real.biased_exponent() - shift),
+                                  real.significand());
+  }
+  if (negative) real = -real;
+  const int32_t rounded = RoundToInt32(real);
+  FUZZ_CHECK(rounded == ExpectedRounding(significand, shift, negative));
+  // Halving and doubling by division and multiplication are exact here, as is 2 * half.
+  const ExtendedReal two = ExtendedReal::FromUint64(2);
+  FUZZ_CHECK(real * two / two == real);
 }
 
-// The same input read as raw 80-bit patterns (NaNs, infinities, denormals, unnormals): only no
-// crash and the same answer twice.
+// The same input read as raw 80-bit patterns (NaNs, infinities, subnormals, unnormals) through
+// every operation: no crash or undefined behaviour, and the same answer twice.
 void CheckRawPattern(const uint8_t* data, std::size_t size) {
-  if (size < kExtendedBytes) return;
-  long double raw = 0.0L;
-  std::memcpy(&raw, data, kExtendedBytes);
-  FUZZ_CHECK(RoundToInt32(raw) == RoundToInt32(raw));
+  if (size < 2 * kExtendedBytes) return;
+  ExtendedReal raw[2];
+  for (int i = 0; i < 2; ++i) {
+    uint64_t significand = 0;
+    uint16_t sign_exponent = 0;
+    std::memcpy(&significand, data + i * kExtendedBytes, sizeof significand);
+    std::memcpy(&sign_exponent, data + i * kExtendedBytes + 8, sizeof sign_exponent);
+    raw[i] = ExtendedReal::FromBits((sign_exponent & 0x8000) != 0, sign_exponent, significand);
+  }
+  FUZZ_CHECK(raw[0] * raw[1] == raw[0] * raw[1]);
+  FUZZ_CHECK(raw[0] * raw[1] == raw[1] * raw[0]);
+  FUZZ_CHECK(raw[0] / raw[1] == raw[0] / raw[1]);
+  FUZZ_CHECK(-(-raw[0]) == raw[0]);
+  FUZZ_CHECK(RoundToInt32(raw[0]) == RoundToInt32(raw[0]));
 }
 
 void CheckTextValue(const std::string& text) {
-  const long double value = TextValue(text);
-  FUZZ_CHECK(SameBits(value, TextValue(text)));
-  FUZZ_CHECK(std::isfinite(value));
-  CheckRounding(value);
+  const ExtendedReal value = TextValue(text);
+  FUZZ_CHECK(value == TextValue(text));
+  FUZZ_CHECK(value.biased_exponent() != ExtendedReal::kSpecialExponent);  // finite
+  FUZZ_CHECK(RoundToInt32(value) == RoundToInt32(value));
 
   // Leading blanks are skipped; a byte that no number rule accepts ends the number.
-  FUZZ_CHECK(SameBits(value, TextValue(" \t\n" + text)));
-  FUZZ_CHECK(SameBits(value, TextValue(text + "/")));
+  FUZZ_CHECK(value == TextValue(" \t\n" + text));
+  FUZZ_CHECK(value == TextValue(text + "/"));
   if (!text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) {
-    FUZZ_CHECK(SameBits(TextValue("-" + text), -value));
-    FUZZ_CHECK(SameBits(TextValue("+" + text), value));
+    FUZZ_CHECK(TextValue("-" + text) == -value);
+    FUZZ_CHECK(TextValue("+" + text) == value);
   }
 
   if (const std::optional<int64_t> exact = PlainInteger(text)) {
-    FUZZ_CHECK(value == static_cast<long double>(*exact));
-    FUZZ_CHECK(std::signbit(value) == (text[0] == '-'));
+    // Equal values; a "-0" is the negative zero.
+    const ExtendedReal expected = ExtendedReal::FromInt64(*exact);
+    FUZZ_CHECK(value == (text[0] == '-' && *exact == 0 ? -expected : expected));
+    if (*exact >= kInt32Min && *exact <= kInt32Max) {
+      FUZZ_CHECK(RoundToInt32(value) == static_cast<int32_t>(*exact));
+    }
   }
 }
 
@@ -104,7 +121,7 @@ void CheckTextValue(const std::string& text) {
 
 int TextValueBody(const uint8_t* data, std::size_t size) {
   CheckTextValue(std::string(reinterpret_cast<const char*>(data), size));
-  if (const std::optional<long double> real = ScaledReal(data, size)) CheckRounding(*real);
+  CheckScaledRounding(data, size);
   CheckRawPattern(data, size);
   return 0;
 }

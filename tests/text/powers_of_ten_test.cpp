@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "text/extended_real_printer.h"
 #include "text/text_value.h"
 
 namespace dunrovik {
@@ -89,21 +89,18 @@ class BigUnsigned {
   std::vector<uint32_t> limbs_;  // least significant first
 };
 
-// An 80-bit extended value: significand * 2^exponent, read from its bytes.
+// An 80-bit extended value: significand * 2^exponent, read from its fields.
 struct Extended {
   uint64_t significand;
   int exponent;
-  bool finite_normal;
+  bool positive_normal;
 };
 
-Extended Decompose(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof(value));
-  uint64_t significand;
-  std::memcpy(&significand, bytes, sizeof(significand));
-  const int biased = (bytes[8] | (bytes[9] << 8)) & 0x7FFF;
+Extended Decompose(ExtendedReal value) {
+  const uint64_t significand = value.significand();
+  const int biased = value.biased_exponent();
   const bool normal = biased != 0 && biased != 0x7FFF && (significand >> 63) == 1;
-  return {significand, biased - 16383 - 63, normal};
+  return {significand, biased - 16383 - 63, normal && !value.negative()};
 }
 
 // True when significand * 2^exponent is the 64-bit-significand value nearest to 10^n, ties to
@@ -128,7 +125,7 @@ class PowersOfTenTest : public ::testing::TestWithParam<int> {};
 TEST_P(PowersOfTenTest, ConstantIsNearestExtendedValue) {
   const int j = GetParam();
   const Extended constant = Decompose(kPowersOfTen[j]);
-  ASSERT_TRUE(constant.finite_normal);
+  ASSERT_TRUE(constant.positive_normal);
   EXPECT_TRUE(IsNearestToPowerOfTen(constant.significand, constant.exponent, PowerOfConstant(j)));
 }
 
@@ -154,8 +151,8 @@ TEST_P(PowersOfTenTest, TextValueOfThePowerIsTheConstant) {
 INSTANTIATE_TEST_SUITE_P(AllConstants, PowersOfTenTest, ::testing::Range(0, kPowerOfTenCount));
 
 TEST(PowersOfTenExactTest, SmallConstantsAreExact) {
-  EXPECT_EQ(kPowersOfTen[0], 100000000.0L);
-  EXPECT_EQ(kPowersOfTen[1], 10000000000000000.0L);
+  EXPECT_EQ(kPowersOfTen[0], ExtendedReal::FromUint64(100000000));
+  EXPECT_EQ(kPowersOfTen[1], ExtendedReal::FromUint64(10000000000000000));
 }
 
 TEST(PowersOfTenExactTest, NearestCheckBreaksTiesToEven) {
@@ -171,7 +168,7 @@ TEST(PowersOfTenExactTest, NearestCheckBreaksTiesToEven) {
 // Beyond the constants: the conversion of 10^4931 is the nearest extended value too.
 TEST(PowersOfTenExactTest, LargestNormalPowerConvertsToNearest) {
   const Extended converted = Decompose(TextValue("1e4931"));
-  ASSERT_TRUE(converted.finite_normal);
+  ASSERT_TRUE(converted.positive_normal);
   EXPECT_TRUE(IsNearestToPowerOfTen(converted.significand, converted.exponent, 4931));
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_restore.h"
-#include "processor/x87_control.h"
+#include "processor/floating_point_control.h"
 #include "tool/run_sequence.h"
 
 namespace dunrovik {
@@ -98,7 +98,7 @@ void PosixProcessPort::RegisterControlHandler(ControlHandler handler) {
 }
 
 void PosixProcessPort::SetFloatingPointControl() {
-  LoadX87ControlWord(kX87ControlWord);
+  SetProcessorFloatingPointControl();
 }
 
 void PosixProcessPort::Exit(uint32_t exit_code) {

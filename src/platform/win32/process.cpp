@@ -1,6 +1,6 @@
 #include "platform/win32/process.h"
 
-#include "processor/x87_control.h"
+#include "processor/floating_point_control.h"
 
 namespace dunrovik {
 namespace {
@@ -25,7 +25,7 @@ void Win32Process::RegisterControlHandler(ControlHandler handler) {
 }
 
 void Win32Process::SetFloatingPointControl() {
-  LoadX87ControlWord(kX87ControlWord);
+  SetProcessorFloatingPointControl();
 }
 
 void Win32Process::Exit(uint32_t exit_code) {

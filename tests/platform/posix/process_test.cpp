@@ -10,7 +10,6 @@
 
 #include "platform/posix/signals.h"
 #include "platform/posix/test_support.h"
-#include "processor/x87_control.h"
 #include "text/command_tail.h"
 
 namespace dunrovik {
@@ -145,19 +144,6 @@ TEST(PosixProcessPortTest, EndsWithTheExitCode) {
     ASSERT_TRUE(WIFEXITED(result.status));
     EXPECT_EQ(WEXITSTATUS(result.status), ending.code);
   }
-}
-
-// The control word bits that have a meaning; the reserved ones read back as the processor likes.
-constexpr uint16_t kDefinedBits = 0x1F3F;
-
-TEST(PosixProcessPortTest, SetsTheFloatingPointControlWord) {
-  const ChildResult result = RunInChild([] {
-    LoadX87ControlWord(0x0E7F);  // 53-bit significand, round toward zero
-    PosixProcessPort port(0, nullptr);
-    port.SetFloatingPointControl();
-    return std::to_string(StoreX87ControlWord() & kDefinedBits);
-  });
-  EXPECT_EQ(result.report, std::to_string(kX87ControlWord));
 }
 
 }  // namespace
