@@ -108,6 +108,17 @@ class Pane:
             time.sleep(0.05)
         raise AssertionError("the tool is not running")
 
+    def wait_for_raw_mode(self, timeout=10.0):
+        """Polls the pane's terminal until its echo is off: the tool waits for keys in raw mode."""
+        tty = self._tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            modes = subprocess.run(["stty", "-F", tty, "-a"], capture_output=True, text=True).stdout
+            if "-echo" in modes.split():
+                return
+            time.sleep(0.05)
+        raise AssertionError("the terminal never went to raw mode")
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
 
@@ -345,6 +356,9 @@ class ToolTest(unittest.TestCase):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
         pane = self.run_tool("4 /P", suffix=" > out.txt 2> err.txt")
         # Nothing is shown, yet the keyboard is the terminal's: the pause still waits for Enter.
+        # Keys go only once it waits (a slow start, as under emulation, would let the terminal
+        # echo them).
+        pane.wait_for_raw_mode()
         time.sleep(0.3)
         self.assertFalse(os.path.exists(pane.rc_file))
         pane.keys("x", "Enter")
