@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end runs of the built Linux tool on a real terminal (a tmux pane) and real files.
 
-Usage: tool_terminal_test.py <path to dunrovik>
+Usage: tool_terminal_test.py [--emulator COMMAND] <path to dunrovik>
 Each case runs the tool in a fresh directory inside its own tmux pane, reads the screen back with
-capture-pane, and checks the exit code and the bytes of the data file.
+capture-pane, and checks the exit code and the bytes of the data file. With --emulator the tool of
+a cross build runs through that command prefix (e.g. qemu-aarch64).
 """
 import os
+import shlex
 import shutil
 import signal
 import stat
@@ -15,7 +17,9 @@ import tempfile
 import time
 import unittest
 
-TOOL = None
+TOOL = None  # the path of the tool
+EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words
+TOOL_COMMAND = None  # the shell command that starts the tool
 BANNER = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
 
 
@@ -23,6 +27,16 @@ def data_file(count_bytes, length=16):
     data = bytearray(0xA0 + i for i in range(length))
     data[9:9 + len(count_bytes)] = count_bytes
     return bytes(data[:length])
+
+
+def runs_the_tool(pid):
+    """True when process `pid` runs the tool (through the emulator, when there is one)."""
+    if not EMULATOR:
+        return os.readlink("/proc/%s/exe" % pid) == TOOL
+    with open("/proc/%s/cmdline" % pid, "rb") as f:
+        words = f.read().decode().split("\0")
+    return (os.readlink("/proc/%s/exe" % pid) == os.path.realpath(shutil.which(EMULATOR[0]))
+            and words[len(EMULATOR):len(EMULATOR) + 1] == [TOOL])
 
 
 class Pane:
@@ -79,7 +93,7 @@ class Pane:
             time.sleep(0.05)
         raise AssertionError("the screen never got as expected:\n" + "\n".join(self.screen()))
 
-    def tool_pid(self, tool, timeout=10.0):
+    def tool_pid(self, timeout=10.0):
         """The process id of the running tool: a child of the pane's shell."""
         shell = self._tmux("display-message", "-p", "-t", "0", "#{pane_pid}").strip()
         end = time.monotonic() + timeout
@@ -87,12 +101,23 @@ class Pane:
             with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
                 for pid in f.read().split():
                     try:
-                        if os.readlink("/proc/%s/exe" % pid) == tool:
+                        if runs_the_tool(pid):
                             return int(pid)
                     except OSError:
                         pass
             time.sleep(0.05)
         raise AssertionError("the tool is not running")
+
+    def wait_for_raw_mode(self, timeout=10.0):
+        """Polls the pane's terminal until its echo is off: the tool waits for keys in raw mode."""
+        tty = self._tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            modes = subprocess.run(["stty", "-F", tty, "-a"], capture_output=True, text=True).stdout
+            if "-echo" in modes.split():
+                return
+            time.sleep(0.05)
+        raise AssertionError("the terminal never went to raw mode")
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
@@ -122,7 +147,8 @@ class ToolTest(unittest.TestCase):
     def run_tool(self, arguments="", prefix="", suffix="", width=80, height=24, before="", after=""):
         """Runs the tool in a pane; `before` and `after` are shell commands around it, and the
         exit code recorded is the tool's."""
-        command = "%s%s%s %s%s; r=$?; %s(exit $r)" % (before, prefix, TOOL, arguments, suffix, after)
+        command = "%s%s%s %s%s; r=$?; %s(exit $r)" % (before, prefix, TOOL_COMMAND, arguments, suffix,
+                                                      after)
         pane = Pane(self.dir, command, width, height)
         self.panes.append(pane)
         return pane
@@ -182,12 +208,16 @@ class ToolTest(unittest.TestCase):
         self.stty_same()
 
     def test_signals_at_the_pause_put_the_terminal_back(self):
-        for signal_number in (signal.SIGTERM, signal.SIGABRT):
+        # Under QEMU a SIGABRT sent from outside ends the emulator itself, unseen by the tool (QEMU
+        # keeps the host's SIGABRT for its own use); SIGSEGV, caught by the same handler as
+        # SIGABRT, reaches the tool there and stands in for it.
+        fault = signal.SIGSEGV if EMULATOR else signal.SIGABRT
+        for signal_number in (signal.SIGTERM, fault):
             self.write_data(data_file(b"\x01\x00\x00\x00"))
             pane = self.run_tool("7 /p", before="ulimit -c 0; stty -g > .stty-before; ",
                                  after="stty -g > .stty-after; ")
             pane.wait_for_text("Press any key")
-            os.kill(pane.tool_pid(TOOL), signal_number)
+            os.kill(pane.tool_pid(), signal_number)
             self.assertEqual(pane.exit_code(), 128 + signal_number)  # ended by that very signal
             self.stty_same()
             self.assertIn("-=> Press any key to continue ...", self.lines(pane))
@@ -199,7 +229,7 @@ class ToolTest(unittest.TestCase):
         pane = self.run_tool("7 /p", before="set -m; stty -g > .stty-before; ",
                              suffix="; fg", after="stty -g > .stty-after; ")
         pane.wait_for_text("Press any key")
-        os.kill(pane.tool_pid(TOOL), signal.SIGTSTP)
+        os.kill(pane.tool_pid(), signal.SIGTSTP)
         # The shell saw the stop and took the job back to the foreground with fg, which names it.
         rows = pane.wait_for_rows(lambda rows: any(TOOL in row for row in rows))
         fg_row = max(i for i, row in enumerate(rows) if TOOL in row)
@@ -226,7 +256,7 @@ class ToolTest(unittest.TestCase):
     def test_keys_typed_after_the_enter_of_the_pause_reach_the_shell(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
         pane = self.shell_pane()
-        pane.keys("-l", "%s 7 /p" % TOOL)
+        pane.keys("-l", "%s 7 /p" % TOOL_COMMAND)
         pane.keys("Enter")
         pane.wait_for_text("Press any key")
         pane.keys("Enter", "echo ahead-$((6*7))", "Enter")  # sent at once: typed ahead
@@ -235,7 +265,7 @@ class ToolTest(unittest.TestCase):
     def test_keys_typed_while_a_run_starts_reach_the_shell(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
         pane = self.shell_pane()
-        pane.keys("-l", "sleep 1; %s 5; echo rc=$?" % TOOL)
+        pane.keys("-l", "sleep 1; %s 5; echo rc=$?" % TOOL_COMMAND)
         pane.keys("Enter")
         pane.keys("-l", "echo ahead-$((6*7))")  # typed while the shell sleeps, before the run
         pane.keys("Enter")
@@ -326,6 +356,9 @@ class ToolTest(unittest.TestCase):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
         pane = self.run_tool("4 /P", suffix=" > out.txt 2> err.txt")
         # Nothing is shown, yet the keyboard is the terminal's: the pause still waits for Enter.
+        # Keys go only once it waits (a slow start, as under emulation, would let the terminal
+        # echo them).
+        pane.wait_for_raw_mode()
         time.sleep(0.3)
         self.assertFalse(os.path.exists(pane.rc_file))
         pane.keys("x", "Enter")
@@ -344,7 +377,7 @@ class ToolTest(unittest.TestCase):
                     self.write_data(before)
                 elif os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")):
                     os.remove(os.path.join(self.dir, "MYSTIC.DAT"))
-                done = subprocess.run([TOOL, option], cwd=self.dir, capture_output=True,
+                done = subprocess.run([*EMULATOR, TOOL, option], cwd=self.dir, capture_output=True,
                                       stdin=subprocess.DEVNULL, timeout=10)
                 self.assertEqual(done.returncode, 0)
                 self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
@@ -400,7 +433,7 @@ class ToolTest(unittest.TestCase):
              "print(time.monotonic() - start)", path], capture_output=True, text=True, timeout=60)
         self.assertEqual(opener.returncode, 0)
         self.assertLess(float(opener.stdout), 1.0, "another program's open waited on the tool")
-        second = subprocess.run([TOOL, "9"], cwd=self.dir, stdin=subprocess.DEVNULL,
+        second = subprocess.run([*EMULATOR, TOOL, "9"], cwd=self.dir, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True, timeout=10)
         self.assertEqual(second.returncode, 70)  # a second run is still kept out
@@ -437,6 +470,10 @@ if __name__ == "__main__":
     if missing:
         print("missing: %s (scripts/install-deps installs them)" % " ".join(missing))
         sys.exit(SKIPPED)
+    if sys.argv[1] == "--emulator":
+        EMULATOR = shlex.split(sys.argv.pop(2))
+        sys.argv.pop(1)
     TOOL = os.path.abspath(sys.argv.pop(1))
+    TOOL_COMMAND = shlex.join([*EMULATOR, TOOL])
     result = unittest.main(verbosity=2, exit=False).result
     sys.exit(0 if result.wasSuccessful() and not result.skipped else 1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Concurrency and load on the built Linux tool, with real files and real processes.
 
-Usage: load_test.py <path to dunrovik>
+Usage: load_test.py [--emulator COMMAND] <path to dunrovik>
+With --emulator the tool of a cross build runs through that command prefix (e.g. qemu-aarch64).
 
 - Rounds of 64 runs started together on one data file, each with its own value: every run ends
   (0 or 70, none hangs), and afterwards the field holds the value of a run that ended with 0
@@ -14,6 +15,7 @@ Every run is started in a session of its own (no controlling terminal), with sta
 /dev/null and standard output and error discarded, so nothing shows and nothing waits for keys.
 """
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -21,7 +23,7 @@ import tempfile
 import time
 import unittest
 
-TOOL = None
+TOOL = None  # the command that starts the tool, as a list of words
 RUNS_PER_ROUND = 64
 ROUNDS = 20
 LOAD_TIME_LIMIT = 45.0  # seconds for all rounds together; fewer rounds run on a slow machine
@@ -38,7 +40,7 @@ def field_value(data):
 
 
 def start_run(directory, arguments):
-    return subprocess.Popen([TOOL, *arguments], cwd=directory, stdin=subprocess.DEVNULL,
+    return subprocess.Popen([*TOOL, *arguments], cwd=directory, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
 
@@ -137,7 +139,7 @@ class LoadTest(unittest.TestCase):
         socket = os.path.join(self.dir, ".tmux")
         rc_file = os.path.join(self.dir, ".rc")
         script = "cd %s; setpriv --reuid=65534 --regid=65534 --clear-groups %s 7 /P; echo $? > %s; sleep 30" % (
-            self.dir, TOOL, rc_file)
+            self.dir, shlex.join(TOOL), rc_file)
         subprocess.run(["tmux", "-S", socket, "new-session", "-d", "-x", "80", "-y", "24",
                         "bash", "--norc", "--noprofile", "-c", script], check=True)
         self.cleanups.append(lambda: subprocess.run(["tmux", "-S", socket, "kill-server"],
@@ -168,9 +170,13 @@ class LoadTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    emulator = []
+    if len(sys.argv) == 4 and sys.argv[1] == "--emulator":
+        emulator = shlex.split(sys.argv.pop(2))
+        sys.argv.pop(1)
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    TOOL = os.path.abspath(sys.argv.pop(1))
+    TOOL = [*emulator, os.path.abspath(sys.argv.pop(1))]
     if shutil.which("tmux") is None or shutil.which("setpriv") is None or os.geteuid() != 0:
         LoadTest.test_file_held_by_a_paused_run_refuses_every_run_until_it_ends = unittest.skip(
             "needs tmux, setpriv and root")(

@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/posix/error_codes.h"
@@ -178,7 +181,11 @@ TEST_F(PosixFilePortTest, PositionsWithSixtyFourBitOffsets) {
 }
 
 TEST_F(PosixFilePortTest, MoveOnAnInvalidHandleFailsWhateverErrnoHeldBefore) {
-  for (const FileHandle file : {kInvalidFileHandle, FileHandle{INT32_MAX} + 1}) {
+  // Past the largest descriptor, where a handle is wider than a descriptor (64-bit systems); the
+  // largest handle, never an open descriptor, where both are 32 bits wide.
+  constexpr FileHandle kBeyondDescriptors = static_cast<FileHandle>(
+      std::min<int64_t>(int64_t{INT32_MAX} + 1, std::numeric_limits<FileHandle>::max()));
+  for (const FileHandle file : {kInvalidFileHandle, kBeyondDescriptors}) {
     errno = ESPIPE;  // left by an earlier call: no move was made on a pipe here
     port_.SetLastError(0);
     EXPECT_EQ(port_.SetPosition(file, 9, nullptr), kInvalidSetFilePointer);
