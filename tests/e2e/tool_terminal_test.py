@@ -226,8 +226,10 @@ class ToolTest(unittest.TestCase):
 
     def test_a_stop_at_the_pause_then_fg_goes_on_where_it_was(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
+        # Wide enough that the job's command line, which fg shows, fits on one row whatever the
+        # paths of the tool and the emulator are.
         pane = self.run_tool("7 /p", before="set -m; stty -g > .stty-before; ",
-                             suffix="; fg", after="stty -g > .stty-after; ")
+                             suffix="; fg", after="stty -g > .stty-after; ", width=250)
         pane.wait_for_text("Press any key")
         os.kill(pane.tool_pid(), signal.SIGTSTP)
         # The shell saw the stop and took the job back to the foreground with fg, which names it.
