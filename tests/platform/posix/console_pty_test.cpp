@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/posix/console.h"
 #include "platform/posix/process.h"
@@ -504,9 +505,18 @@ std::string SitAtThePause() {
   return keys + std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
 }
 
+// The signals sent to a run at the pause. Under QEMU user-mode emulation a SIGSEGV sent from
+// another process now and then ends the emulator itself before the program's handler runs (seen
+// about once in six tries on a loaded machine); there the other fault signals, which take the same
+// handler, stand for it.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+  if (!DUNROVIK_UNDER_EMULATION) signals.push_back(SIGSEGV);
+  return signals;
+}
+
 TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
-  for (const int signal_number :
-       {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+  for (const int signal_number : EndingSignals()) {
     PseudoTerminal terminal;
     terminal.Start(SitAtThePause, true);
     ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
