@@ -1,9 +1,6 @@
 #include "text/x87_text_value.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <limits>
 
