@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
@@ -68,7 +69,83 @@ void MakeBlockingUnlessFifo(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// The rule for following a symbolic link to the data file: the link belongs to the user the tool
+// runs as, to root, or to the owner of the file it leads to.
+bool MayFollow(uid_t link_owner, const struct stat& leads_to) {
+  return link_owner == geteuid() || link_owner == 0 || link_owner == leads_to.st_uid;
+}
+
+// The target text of the link that `held` (an O_PATH descriptor of the link itself) refers to.
+int ReadHeldLink(int held, std::string* target) {
+  char text[PATH_MAX];
+  const ssize_t length = readlinkat(held, "", text, sizeof text);
+  if (length < 0) return errno;
+  if (static_cast<size_t>(length) == sizeof text) return ENAMETOOLONG;
+  target->assign(text, static_cast<size_t>(length));
+  return 0;
+}
+
+// Opens `base` in `directory`: the entry itself when it is no symbolic link, what a link leads to
+// when it may be followed, and a new file only where there is no entry at all. Returns 0 and the
+// descriptor, with `existed` false for a new file, else the errno.
+int OpenInDirectory(int directory, const char* base, int flags, int* fd, bool* existed) {
+  *existed = true;
+  *fd = openat(directory, base, flags | O_NOFOLLOW);
+  if (*fd >= 0) return 0;
+  if (errno == ENOENT) {
+    *existed = false;
+    // O_EXCL creates neither through a link nor over an entry that appeared meanwhile.
+    *fd = openat(directory, base, flags | O_CREAT | O_EXCL, 0666);
+    return *fd >= 0 ? 0 : errno;
+  }
+  if (errno != ELOOP) return errno;  // ELOOP: the entry is a symbolic link
+  LinkLook link;
+  const int error = LookAtLink(directory, base, &link);
+  if (error == EINVAL) return EAGAIN;  // no longer a link: another process is changing the entry
+  return error != 0 ? error : OpenThroughLink(directory, link, flags, fd);
+}
+
+// OpenInDirectory for a path, in the directory the path names.
+int OpenEntry(const std::string& path, int flags, int* fd, bool* existed) {
+  const size_t slash = path.rfind('/');
+  const std::string directory_name = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int directory = open(directory_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return errno;
+  const int error = OpenInDirectory(directory, base.c_str(), flags, fd, existed);
+  close(directory);
+  return error;
+}
+
 }  // namespace
+
+int LookAtLink(int directory, const char* base, LinkLook* link) {
+  const int held = openat(directory, base, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return errno;
+  struct stat status;
+  int error = fstat(held, &status) != 0 ? errno : S_ISLNK(status.st_mode) ? 0 : EINVAL;
+  if (error == 0) error = ReadHeldLink(held, &link->target);
+  close(held);
+  if (error != 0) return error;
+  link->owner = status.st_uid;
+  // Judged before anything is opened, so that a refused link opens nothing (no lease break, no
+  // device opened); OpenThroughLink judges again on what it opens.
+  struct stat leads_to;
+  if (fstatat(directory, link->target.c_str(), &leads_to, 0) != 0) return errno;
+  return MayFollow(link->owner, leads_to) ? 0 : EACCES;
+}
+
+int OpenThroughLink(int directory, const LinkLook& link, int flags, int* fd) {
+  *fd = openat(directory, link.target.c_str(), flags & ~O_CREAT);
+  if (*fd < 0) return errno;
+  struct stat opened;
+  const int error = fstat(*fd, &opened) != 0 ? errno : MayFollow(link.owner, opened) ? 0 : EACCES;
+  if (error != 0) {
+    close(*fd);
+    *fd = -1;
+  }
+  return error;
+}
 
 int ResolveFileName(const char* name, std::string* path) {
   struct stat status;
@@ -127,13 +204,12 @@ std::string PosixFilePort::OpenPath(const char* name) {
 }
 
 FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
-  const std::string path = OpenPath(name);
-  struct stat status;
-  const bool existed = stat(path.c_str(), &status) == 0;
   const int mode = access == FileAccess::kReadWrite ? O_RDWR : O_RDONLY;
-  const int fd = open(path.c_str(), mode | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    Fail(errno);  // EWOULDBLOCK: another process's lease, a sharing violation too
+  int fd = -1;
+  bool existed = false;
+  if (const int error =
+          OpenEntry(OpenPath(name), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, &fd, &existed)) {
+    Fail(error);  // EWOULDBLOCK: another process's lease, a sharing violation too
     return kInvalidFileHandle;
   }
   if (const uint32_t refusal = HoldExclusively(fd, access)) {

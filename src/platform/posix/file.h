@@ -9,7 +9,13 @@
 //   holds a lock, and make every other locker fail while the tool holds the file.
 // Lookups go by exact name first and then case-insensitively, as installations on Linux often keep
 // the data file in lower case.
+// A symbolic link at the name is followed only when it belongs to the user the tool runs as, to
+// root, or to the owner of the file it leads to (the kernel's protected-symlinks rule, here in
+// every directory): whoever can replace the file in a BBS directory cannot turn a run as root
+// against another user's file. Anything else is refused as access denied.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -68,5 +74,22 @@ class PosixFilePort : public FilePort {
 // matches it ignoring ASCII letter case; among several, the one first in byte order. Returns 0 and
 // the path, or the errno of the failure (ENOENT when nothing matches).
 int ResolveFileName(const char* name, std::string* path);
+
+// A symbolic link as looked at without following it: its owner and the target it names.
+struct LinkLook {
+  uid_t owner = 0;
+  std::string target;
+};
+
+// Looks at the symbolic link `base` in `directory` (a descriptor) through a descriptor of the link
+// itself, so that the owner and the target belong to the same link whatever replaces it later.
+// Judges the link on the file its target names now, without opening that file. Returns 0, EACCES
+// when the link may not be followed, EINVAL when the entry is no link, else the errno.
+int LookAtLink(int directory, const char* base, LinkLook* link);
+
+// Opens what `link` leads to, resolved from `directory`, with open flags `flags`, never creating
+// it, and keeps it only when the link may be followed to the file actually opened, so that a
+// target swapped since the look is refused (EACCES). Returns 0 and the descriptor, else the errno.
+int OpenThroughLink(int directory, const LinkLook& link, int flags, int* fd);
 
 }  // namespace dunrovik
