@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "platform/posix/test_support.h"
@@ -75,6 +76,10 @@ const RuleCase kRuleCases[] = {
     {"stranger_link_run_by_a_user", "MYSTIC.DAT", kOther, kRoot, kUser, false},
     {"stranger_link_to_the_runners_own_file", "MYSTIC.DAT", kOther, kUser, kUser, false},
 };
+
+void PrintTo(const RuleCase& rule, std::ostream* out) {
+  *out << rule.title;
+}
 
 class PosixFileLinkRuleTest : public PosixFileLinkTest,
                               public testing::WithParamInterface<RuleCase> {};
@@ -169,6 +174,10 @@ const SwapCase kSwapCases[] = {
      },
      0},
 };
+
+void PrintTo(const SwapCase& swap, std::ostream* out) {
+  *out << swap.title;
+}
 
 class PosixFileLinkSwapTest : public PosixFileLinkTest,
                               public testing::WithParamInterface<SwapCase> {};
