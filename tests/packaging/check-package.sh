@@ -200,6 +200,12 @@ else
     compgen -G "$packages/*-tests.zip" >/dev/null || fail "cpack made no tests archive"
   fi
   for zip in "${made[@]}"; do check_zip "$zip"; done
+  # The tests archive's tool is the released one.
+  for zip in "$packages"/*-tests.zip; do
+    release=$(basename "$zip" -tests.zip)
+    cmp -s "$scratch/$release-tests/$release-tests/dunrovik.exe" "$scratch/$release/$release/dunrovik.exe" ||
+      fail "dunrovik.exe in $release-tests.zip is not the one in $release.zip"
+  done
 fi
 check_sums "${made[@]}"
 echo "packages ok: $(cd "$packages" && echo "${made[@]##*/}")"
