@@ -100,4 +100,16 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-sha256sums.cmake)
+
+# Windows builds with the tests: the console test driver ships with the tool in an archive of its
+# own, written before SHA256SUMS so that the sums cover it.
+if(WIN32 AND TARGET console_test_driver)
+  # Both land at the top of the build directory.
+  set(CPACK_DUNROVIK_TESTS_PROGRAMS ${PROJECT_BINARY_DIR}/dunrovik${CMAKE_EXECUTABLE_SUFFIX}
+      ${PROJECT_BINARY_DIR}/dunrovik-console-test${CMAKE_EXECUTABLE_SUFFIX})
+  set(CPACK_DUNROVIK_TESTS_README ${packaging_dir}/README-windows-tests.txt)
+  set(CPACK_DUNROVIK_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_DUNROVIK_STRIP ${CMAKE_STRIP})
+  list(PREPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-tests-zip.cmake)
+endif()
 include(CPack)

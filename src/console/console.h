@@ -1,4 +1,4 @@
-// The console writer, beep and line input.
+// The console writer and line input.
 //
 // Output is not a character stream: every print item goes straight into the cells of the console
 // screen buffer at the console's cursor, in one fixed attribute, and the wrapping and scrolling
@@ -80,7 +80,6 @@ void PrintText(ConsoleContext& console, std::string_view text);
 void PrintNumber(ConsoleContext& console, int32_t value);
 // Column 0 of the next row, scrolling at the bottom (twice when a scroll was owed).
 void EndLine(ConsoleContext& console);
-void Beep(ConsoleContext& console);
 // Waits for a line ended by Enter and returns the typed bytes (0 to 10000, without the Enter).
 Text InputLine(ConsoleContext& console);
 

@@ -129,8 +129,4 @@ void PrintNumber(ConsoleContext& console, int32_t value) {
   WriteCells(console, FormatNumber(value).view());
 }
 
-void Beep(ConsoleContext& console) {
-  console.port.Beep();
-}
-
 }  // namespace dunrovik

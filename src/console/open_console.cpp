@@ -16,7 +16,7 @@ ConsoleContext OpenConsoleHandles(ConsolePort& port) {
   ConsoleContext console(port);
   console.output = port.StandardError();
   const ConsoleHandle standard_output = port.StandardOutput();
-  console.keyboard = port.OpenKeyboard();
+  console.keyboard = port.OpenKeyboard(kKeyboardOpen);
   if (port.IsConsole(standard_output)) console.output = standard_output;
   return console;
 }

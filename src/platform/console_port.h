@@ -49,6 +49,21 @@ struct InputRecord {
 // The most cells one WriteRow call takes: the writer stages its pieces in an area of this size.
 inline constexpr int kMaxRowWriteCells = 256;
 
+// What an open of a console device asks for, as CreateFileA takes it: the access wanted and the
+// access it lets other handles of the same console buffer have.
+inline constexpr uint32_t kGenericRead = 0x80000000;
+inline constexpr uint32_t kGenericWrite = 0x40000000;
+inline constexpr uint32_t kShareRead = 0x1;
+inline constexpr uint32_t kShareWrite = 0x2;
+struct DeviceOpen {
+  uint32_t access = 0;
+  uint32_t share = 0;
+};
+// The keyboard is opened for reading, sharing read and write: the standard handles of a console
+// have read and write access, and the console refuses an open that does not share what an open
+// handle of the same buffer is allowed to do.
+inline constexpr DeviceOpen kKeyboardOpen{kGenericRead, kShareRead | kShareWrite};
+
 // Console modes that process start sets.
 inline constexpr uint32_t kOutputModeProcessedWrap = 3;
 inline constexpr uint32_t kInputModeRaw = 0;
@@ -60,8 +75,9 @@ class ConsolePort {
   virtual ConsoleHandle StandardOutput() = 0;
   virtual ConsoleHandle StandardError() = 0;
   virtual ConsoleHandle StandardInput() = 0;
-  // Opens the console's own input device ("CONIN$"); kInvalidConsoleHandle when there is none.
-  virtual ConsoleHandle OpenKeyboard() = 0;
+  // Opens the console's own input device ("CONIN$") with the access and sharing asked for;
+  // kInvalidConsoleHandle when there is none or the console refuses the open.
+  virtual ConsoleHandle OpenKeyboard(const DeviceOpen& open) = 0;
   virtual void CloseHandle(ConsoleHandle handle) = 0;
 
   // GetConsoleMode: success means the handle is a console.
@@ -89,8 +105,6 @@ class ConsolePort {
   // The pause before each look at the input queue: 1 ms on Windows; a port that can block until
   // input arrives (or the input ends) does so instead of spinning.
   virtual void WaitForInput(ConsoleHandle keyboard) = 0;
-
-  virtual void Beep() = 0;  // MessageBeep(0); result ignored
 };
 
 }  // namespace dunrovik

@@ -30,8 +30,8 @@ class ProcessPort {
   // Ends the process with the exit code. A real port never returns; a test fake records the code
   // and returns, and the caller then stops as if the process had ended.
   virtual void Exit(uint32_t exit_code) = 0;
-  // Ends the process at once with kFatalExitCode: nothing is printed, closed or restored by the
-  // tool. Same return rule as Exit.
+  // Ends the process at once with kFatalExitCode: the run prints and closes nothing more; the port
+  // only puts the console's modes back, as on every way out. Same return rule as Exit.
   virtual void FatalExit() = 0;
 };
 

@@ -8,8 +8,9 @@
 
 namespace dunrovik {
 
-// Nothing else is undone: console modes stay, and a data file still open is released by the end
-// of the process itself. Never returns on a real process port.
+// The run undoes nothing else: a data file still open is released by the end of the process
+// itself, and the console modes are put back by the process port. Never returns on a real process
+// port.
 void EndProcess(ConsoleContext& console, ProcessPort& process, uint32_t exit_code);
 
 }  // namespace dunrovik

@@ -289,11 +289,5 @@ TEST_F(ConsoleWriterTest, PrintNumberWritesItsText) {
   ExpectCursor(4, 1, false);
 }
 
-TEST_F(ConsoleWriterTest, BeepSoundsOnceAndShowsNothing) {
-  Beep(console);
-  EXPECT_EQ(screen.beeps, 1);
-  EXPECT_EQ(screen.calls, (std::vector<std::string>{"Beep"}));
-}
-
 }  // namespace
 }  // namespace dunrovik

@@ -20,7 +20,6 @@ std::string RunEverything(ConsoleContext& console) {
   SetCursor(console, 3, 2);
   CursorBack(console);
   EndLine(console);
-  Beep(console);
   return std::string(InputLine(console).view());
 }
 
@@ -48,7 +47,6 @@ TEST(MissingConsoleTest, NoConsoleAtAll) {
   EXPECT_EQ(RunEverything(console), "");
   ExpectBlankScreen(screen);
   EXPECT_TRUE(screen.writes.empty());  // the failed screen query stops every write
-  EXPECT_EQ(screen.beeps, 1);
   EXPECT_FALSE(console.scroll_pending);
 }
 

@@ -53,6 +53,58 @@ TEST(OpenConsoleTest, KeyboardKeptEvenWhenItsOpenFails) {
   EXPECT_EQ(console.output, kOut);
 }
 
+// A shell's standard input is a console handle with read and write access: the keyboard opens only
+// when it shares both, as the console host demands, and opens again after it was closed.
+TEST(OpenConsoleTest, KeyboardOpensBesideTheShellsStandardInput) {
+  MemoryConsole screen;
+  ConsoleContext console = OpenConsole(screen);
+  ASSERT_EQ(console.keyboard, MemoryConsole::kKeyboard);
+  screen.CloseHandle(console.keyboard);
+  EXPECT_EQ(OpenConsole(screen).keyboard, MemoryConsole::kKeyboard);
+}
+
+struct ShareCase {
+  const char* name;
+  DeviceOpen asked;
+  bool stdin_is_console;
+  bool opens;
+};
+
+class KeyboardShareTest : public ::testing::TestWithParam<ShareCase> {};
+
+// The fake's share rule itself, so that the test above cannot pass by a rule that lets all through.
+TEST_P(KeyboardShareTest, RefusedWhenNotSharingWhatAnOpenHandleMayDo) {
+  const ShareCase c = GetParam();
+  MemoryConsole screen;
+  screen.stdin_is_console = c.stdin_is_console;
+  const ConsoleHandle opened = screen.OpenKeyboard(c.asked);
+  EXPECT_EQ(opened, c.opens ? MemoryConsole::kKeyboard : kInvalidConsoleHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyboardShareTest,
+    ::testing::Values(
+        ShareCase{"ReadSharingReadAndWrite", {kGenericRead, kShareRead | kShareWrite}, true, true},
+        ShareCase{"ReadWriteSharingBoth",
+                  {kGenericRead | kGenericWrite, kShareRead | kShareWrite},
+                  true,
+                  true},
+        ShareCase{"ReadSharingReadOnly", {kGenericRead, kShareRead}, true, false},
+        ShareCase{"ReadSharingWriteOnly", {kGenericRead, kShareWrite}, true, false},
+        ShareCase{"ReadSharingNothing", {kGenericRead, 0}, true, false},
+        ShareCase{"ReadSharingReadOnlyNoConsoleInput", {kGenericRead, kShareRead}, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second open must share what the first keyboard handle may do, and ask only what it shares.
+TEST(KeyboardShareTest, SecondOpenMeetsTheFirstHandle) {
+  MemoryConsole screen;
+  screen.stdin_is_console = false;
+  ASSERT_EQ(screen.OpenKeyboard({kGenericRead, kShareRead}), MemoryConsole::kKeyboard);
+  EXPECT_EQ(screen.OpenKeyboard({kGenericRead, kShareRead}), MemoryConsole::kKeyboard);
+  EXPECT_EQ(screen.OpenKeyboard({kGenericRead | kGenericWrite, kShareRead | kShareWrite}),
+            kInvalidConsoleHandle);
+}
+
 // Opening only looks: the screen, the cursor, the modes and the input stay as they were.
 TEST(OpenConsoleTest, ChangesNothingOnTheConsole) {
   MemoryConsole screen{10, 4};
@@ -67,7 +119,6 @@ TEST(OpenConsoleTest, ChangesNothingOnTheConsole) {
   EXPECT_TRUE(screen.modes.empty());
   EXPECT_TRUE(screen.cursor_info_sets.empty());
   EXPECT_TRUE(screen.closed.empty());
-  EXPECT_EQ(screen.beeps, 0);
   EXPECT_EQ(screen.TrimmedRow(0), "row0");
   EXPECT_EQ(screen.cursor_x, 3);
   EXPECT_EQ(screen.cursor_y, 2);

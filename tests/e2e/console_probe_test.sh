@@ -4,7 +4,7 @@
 # Runs the console probe under Wine in a tmux pane of 80 x 24 and checks what the Windows console
 # port did to the screen: cell writes at exact positions, control bytes shown as single cells,
 # one scroll with its fill row, the cursor position, keys read as raw console events with scan
-# code and modifiers, and Ctrl+C reaching the registered console control handler.
+# code and modifiers, and Ctrl+C never ending the program.
 set -u
 probe=$1
 work=$2
@@ -38,9 +38,10 @@ run_probe_with_key() {  # KEY REPORT EXIT_CODE
 
 run_probe_with_key x "KEY c=120 scan=45 ctl=0" 120
 run_probe_with_key X "KEY c=88 scan=45 ctl=16" 88
-# Under Wine in a terminal, Ctrl+C raises the control event even with processed input off
-# (Windows would deliver it as character 3). The registered handler reports it handled and the
-# program goes on to its normal end.
+# Ctrl+C with processed input off: Windows delivers it as a key with the character 3; Wine in a
+# terminal raises the control event instead, which the registered handler reports handled. Either
+# way the program goes on to its normal end; only a real Windows console shows the first (the
+# Windows console test driver types Ctrl+C as the character 3).
 run_probe_with_key C-c "CONTROL EVENT 0" 100
 
 if [ "$wt_failures" -ne 0 ]; then

@@ -34,14 +34,43 @@ ConsoleHandle MemoryConsole::StandardInput() {
   return kStandardInput;
 }
 
-ConsoleHandle MemoryConsole::OpenKeyboard() {
+std::vector<DeviceOpen> MemoryConsole::InputBufferHandles() const {
+  std::vector<DeviceOpen> handles = open_keyboards_;
+  if (!no_console && stdin_is_console) {
+    handles.push_back({kGenericRead | kGenericWrite, kShareRead | kShareWrite});
+  }
+  return handles;
+}
+
+namespace {
+
+// The console host's rule: every open handle must share what the new one asks for, and the new
+// one must share what every open handle may do.
+bool SharesWith(const DeviceOpen& asked, const DeviceOpen& held) {
+  const auto conflicts = [](uint32_t access, uint32_t share) {
+    return ((access & kGenericRead) != 0 && (share & kShareRead) == 0) ||
+           ((access & kGenericWrite) != 0 && (share & kShareWrite) == 0);
+  };
+  return !conflicts(asked.access, held.share) && !conflicts(held.access, asked.share);
+}
+
+}  // namespace
+
+ConsoleHandle MemoryConsole::OpenKeyboard(const DeviceOpen& open) {
   calls.push_back("OpenKeyboard");
-  return no_console || keyboard_open_fails ? kInvalidConsoleHandle : kKeyboard;
+  keyboard_opens.push_back(open);
+  if (no_console || keyboard_open_fails) return kInvalidConsoleHandle;
+  for (const DeviceOpen& held : InputBufferHandles()) {
+    if (!SharesWith(open, held)) return kInvalidConsoleHandle;
+  }
+  open_keyboards_.push_back(open);
+  return kKeyboard;
 }
 
 void MemoryConsole::CloseHandle(ConsoleHandle handle) {
   calls.push_back("CloseHandle");
   closed.push_back(handle);
+  if (handle == kKeyboard && !open_keyboards_.empty()) open_keyboards_.pop_back();
 }
 
 bool MemoryConsole::IsConsole(ConsoleHandle handle) {
@@ -153,11 +182,6 @@ void MemoryConsole::WaitForInput(ConsoleHandle /*keyboard*/) {
   if (end_when_drained && input.empty()) input_ended = true;
 }
 
-void MemoryConsole::Beep() {
-  calls.push_back("Beep");
-  ++beeps;
-}
-
 void MemoryConsole::ClearRecords() {
   calls.clear();
   writes.clear();
@@ -167,8 +191,8 @@ void MemoryConsole::ClearRecords() {
   cursor_info_gets.clear();
   cursor_info_sets.clear();
   closed.clear();
+  keyboard_opens.clear();
   pauses = 0;
-  beeps = 0;
 }
 
 std::string MemoryConsole::Row(int y) const {

@@ -4,6 +4,11 @@
 // It is the oracle of the console writer's tests, so it stays dumb: each operation does exactly
 // what the port says and nothing more. A write or cursor move outside the grid fails and changes
 // nothing; the writer must never ask for one.
+//
+// Opens of the keyboard follow the Windows console host's share rule for the input buffer: an open
+// is refused when it asks for access that an open handle does not share, or does not share an
+// access that an open handle has. Standard input, when it is the console, is such a handle with
+// read and write access, sharing both.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +61,7 @@ class MemoryConsole : public ConsolePort {
   ConsoleHandle StandardOutput() override;
   ConsoleHandle StandardError() override;
   ConsoleHandle StandardInput() override;
-  ConsoleHandle OpenKeyboard() override;
+  ConsoleHandle OpenKeyboard(const DeviceOpen& open) override;
   void CloseHandle(ConsoleHandle handle) override;
   bool IsConsole(ConsoleHandle handle) override;
   bool SetMode(ConsoleHandle handle, uint32_t mode) override;
@@ -70,7 +75,6 @@ class MemoryConsole : public ConsolePort {
   bool ReadInput(ConsoleHandle keyboard, InputRecord* record) override;
   bool InputEnded(ConsoleHandle keyboard) override;
   void WaitForInput(ConsoleHandle keyboard) override;
-  void Beep() override;
 
   // Switches.
   bool no_console = false;  // every console call fails, the keyboard does not open
@@ -103,8 +107,8 @@ class MemoryConsole : public ConsolePort {
   std::vector<ConsoleHandle> cursor_info_gets;
   std::vector<CursorInfoCall> cursor_info_sets;
   std::vector<ConsoleHandle> closed;
+  std::vector<DeviceOpen> keyboard_opens;  // every open asked for, refused ones included
   int pauses = 0;
-  int beeps = 0;
   void ClearRecords();
 
   // The grid.
@@ -126,10 +130,13 @@ class MemoryConsole : public ConsolePort {
  private:
   bool IsScreen(ConsoleHandle handle) const;
   bool IsKeyboard(ConsoleHandle handle) const;
+  // The handles open on the input buffer, with what each may do and shares.
+  std::vector<DeviceOpen> InputBufferHandles() const;
 
   int width_;
   int height_;
   std::vector<Cell> cells_;
+  std::vector<DeviceOpen> open_keyboards_;
 };
 
 }  // namespace dunrovik

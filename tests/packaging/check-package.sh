@@ -161,6 +161,13 @@ check_zip() {
   cmp -s "$top/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt in $name.zip is not LICENSE"
   grep -q 'Exit codes' "$top/README.txt" || fail "README.txt lacks the exit codes"
   check_pe_stripped "$top/dunrovik.exe"
+  # The tests archive: the console test driver beside the tool, and the text says how to run it.
+  if [[ $name == *-tests ]]; then
+    [[ -f $top/dunrovik-console-test.exe ]] || fail "$name.zip lacks dunrovik-console-test.exe"
+    check_pe_stripped "$top/dunrovik-console-test.exe"
+    grep -q 'dunrovik-console-test > report.txt' "$top/README.txt" ||
+      fail "README.txt in $name.zip does not say how to run the driver"
+  fi
   if ((${#emulator[@]} > 0)); then
     run_on_demo "$top/dunrovik.exe" "$name"
   fi
@@ -189,7 +196,16 @@ if [[ $kind == posix ]]; then
 else
   made=("$packages"/*.zip)
   ((${#made[@]} > 0)) || fail "cpack made no zip archive"
+  if [[ -f $build/dunrovik-console-test.exe ]]; then
+    compgen -G "$packages/*-tests.zip" >/dev/null || fail "cpack made no tests archive"
+  fi
   for zip in "${made[@]}"; do check_zip "$zip"; done
+  # The tests archive's tool is the released one.
+  for zip in "$packages"/*-tests.zip; do
+    release=$(basename "$zip" -tests.zip)
+    cmp -s "$scratch/$release-tests/$release-tests/dunrovik.exe" "$scratch/$release/$release/dunrovik.exe" ||
+      fail "dunrovik.exe in $release-tests.zip is not the one in $release.zip"
+  done
 fi
 check_sums "${made[@]}"
 echo "packages ok: $(cd "$packages" && echo "${made[@]##*/}")"

@@ -2,7 +2,9 @@
 # check-pe-imports.sh OBJDUMP FORMAT EXE...
 #
 # Passes when every EXE is a PE image of FORMAT (pei-i386 or pei-x86-64) whose imported DLLs are
-# all among KERNEL32.dll, USER32.dll and msvcrt.dll (any letter case), and it imports at least one.
+# all among KERNEL32.dll and msvcrt.dll (any letter case), and it imports at least one. USER32.dll
+# is not allowed: loading it costs desktop heap, and a console program that loads it gets no
+# log-off and shut-down events.
 # A toolchain runtime DLL (libgcc, libstdc++, libwinpthread) showing up means static linking broke.
 set -u
 
@@ -24,7 +26,7 @@ for exe in "$@"; do
   fi
   for dll in $dlls; do
     case $(printf '%s' "$dll" | tr '[:upper:]' '[:lower:]') in
-      kernel32.dll | user32.dll | msvcrt.dll) ;;
+      kernel32.dll | msvcrt.dll) ;;
       *) echo "$exe: imports $dll"; status=1 ;;
     esac
   done

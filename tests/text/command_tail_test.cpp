@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"QuotesInTailKept", "prog \"a b\"  c", "\"a b\"  c"},
                       TailCase{"QuotedNameWithSpaces", "\"C:\\My Tools\\prog.exe\" 5", "5"},
                       TailCase{"QuotedNameDirectlyFollowed", "\"prog\"5", "5"},
+                      // A batch line that quotes only the folder: the name ends at the quote.
+                      TailCase{"QuotedFolderOnly", "\"C:\\BBS\"\\dunrovik 250", "\\dunrovik 250"},
+                      TailCase{"QuotedFolderAndName", "\"C:\\BBS\\dunrovik\" 250", "250"},
                       TailCase{"QuotedNameThenOnlySpaces", "\"My prog\"   ", ""},
                       TailCase{"QuotedNameThenTab", "\"My prog\"\t5", "\t5"},
                       TailCase{"QuoteInsideUnquotedName", "pr\"o g\" 5", "g\" 5"},

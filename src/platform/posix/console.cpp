@@ -98,7 +98,8 @@ bool PosixConsolePort::OpenTty() {
   return tty_fd_ >= 0;
 }
 
-ConsoleHandle PosixConsolePort::OpenKeyboard() {
+// A terminal has no sharing to ask for: the open is the same whatever is asked.
+ConsoleHandle PosixConsolePort::OpenKeyboard(const DeviceOpen&) {
   if (!OpenTty()) return kInvalidConsoleHandle;
   keyboard_open_ = true;
   input_ended_ = false;
@@ -261,15 +262,6 @@ bool PosixConsolePort::SetCursorInfo(ConsoleHandle handle, const CursorInfo& inf
   RecordCursorHidden(static_cast<int>(handle), !info.visible);
   const std::string_view show = info.visible ? "\x1b[?25h" : "\x1b[?25l";
   return WriteToTerminal(static_cast<int>(handle), show.data(), show.size());
-}
-
-void PosixConsolePort::Beep() {
-  for (int fd : {1, 2, tty_fd_}) {
-    if (IsConsole(fd)) {
-      if (MayUseTerminal(fd)) WriteToTerminal(fd, "\a", 1);
-      return;
-    }
-  }
 }
 
 // ---- keyboard ----

@@ -45,7 +45,7 @@ class PosixConsolePort : public ConsolePort {
   ConsoleHandle StandardOutput() override { return 1; }
   ConsoleHandle StandardError() override { return 2; }
   ConsoleHandle StandardInput() override { return 0; }
-  ConsoleHandle OpenKeyboard() override;
+  ConsoleHandle OpenKeyboard(const DeviceOpen& open) override;
   void CloseHandle(ConsoleHandle handle) override;
 
   bool IsConsole(ConsoleHandle handle) override;
@@ -62,8 +62,6 @@ class PosixConsolePort : public ConsolePort {
   bool ReadInput(ConsoleHandle keyboard, InputRecord* record) override;
   bool InputEnded(ConsoleHandle keyboard) override;
   void WaitForInput(ConsoleHandle keyboard) override;
-
-  void Beep() override;
 
  private:
   bool IsKeyboard(ConsoleHandle handle) const;

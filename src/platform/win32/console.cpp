@@ -5,6 +5,28 @@
 namespace dunrovik {
 namespace {
 
+static_assert(kGenericRead == GENERIC_READ && kGenericWrite == GENERIC_WRITE);
+static_assert(kShareRead == FILE_SHARE_READ && kShareWrite == FILE_SHARE_WRITE);
+
+// The modes found on the handles whose mode the tool changed: the output handle and standard
+// input. Written during the start only, before the control handler is registered.
+struct SavedMode {
+  HANDLE handle;
+  DWORD mode;
+};
+constexpr int kMaxSavedModes = 4;
+SavedMode saved_modes[kMaxSavedModes];
+int saved_mode_count = 0;
+
+void RememberMode(HANDLE handle) {
+  DWORD mode = 0;
+  for (int i = 0; i < saved_mode_count; ++i) {
+    if (saved_modes[i].handle == handle) return;
+  }
+  if (saved_mode_count == kMaxSavedModes || !GetConsoleMode(handle, &mode)) return;
+  saved_modes[saved_mode_count++] = SavedMode{handle, mode};
+}
+
 HANDLE AsHandle(ConsoleHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -44,9 +66,9 @@ ConsoleHandle Win32Console::StandardInput() {
   return FromHandle(GetStdHandle(STD_INPUT_HANDLE));
 }
 
-ConsoleHandle Win32Console::OpenKeyboard() {
+ConsoleHandle Win32Console::OpenKeyboard(const DeviceOpen& open) {
   return FromHandle(
-      CreateFileA("CONIN$", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      CreateFileA("CONIN$", open.access, open.share, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 void Win32Console::CloseHandle(ConsoleHandle handle) {
@@ -59,7 +81,14 @@ bool Win32Console::IsConsole(ConsoleHandle handle) {
 }
 
 bool Win32Console::SetMode(ConsoleHandle handle, uint32_t mode) {
+  RememberMode(AsHandle(handle));
   return SetConsoleMode(AsHandle(handle), mode) != FALSE;
+}
+
+void RestoreConsoleModes() {
+  for (int i = 0; i < saved_mode_count; ++i) {
+    SetConsoleMode(saved_modes[i].handle, saved_modes[i].mode);
+  }
 }
 
 bool Win32Console::GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) {
@@ -111,7 +140,8 @@ bool Win32Console::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* 
   INPUT_RECORD raw{};
   DWORD count = 0;
   *available = false;
-  if (!PeekConsoleInputA(AsHandle(keyboard), &raw, 1, &count)) return false;
+  look_failed_ = !PeekConsoleInputA(AsHandle(keyboard), &raw, 1, &count);
+  if (look_failed_) return false;
   *available = count > 0;
   if (*available) *record = FromInputRecord(raw);
   return true;
@@ -120,21 +150,25 @@ bool Win32Console::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* 
 bool Win32Console::ReadInput(ConsoleHandle keyboard, InputRecord* record) {
   INPUT_RECORD raw{};
   DWORD count = 0;
-  if (!ReadConsoleInputA(AsHandle(keyboard), &raw, 1, &count) || count == 0) return false;
+  look_failed_ = !ReadConsoleInputA(AsHandle(keyboard), &raw, 1, &count);
+  if (look_failed_ || count == 0) return false;
   *record = FromInputRecord(raw);
   return true;
 }
 
+// An empty queue is a successful look with no record; a look that fails (invalid handle, broken
+// pipe, a console whose host has ended) will not succeed later either.
 bool Win32Console::InputEnded(ConsoleHandle keyboard) {
-  return keyboard == kInvalidConsoleHandle || keyboard == 0;
+  return keyboard == kInvalidConsoleHandle || keyboard == 0 || look_failed_;
 }
 
 void Win32Console::WaitForInput(ConsoleHandle) {
+  if (at_pause_ != nullptr) {
+    void (*const at_pause)() = at_pause_;
+    at_pause_ = nullptr;
+    at_pause();
+  }
   Sleep(1);
-}
-
-void Win32Console::Beep() {
-  MessageBeep(0);
 }
 
 }  // namespace dunrovik

@@ -43,8 +43,10 @@ bool Win32Files::FindClose(FindHandle find) {
 FileHandle Win32Files::Open(const char* name, FileAccess access) {
   // Inheritable handle, no security descriptor; no sharing while the file is open.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return FromHandle(CreateFileA(name, DesiredAccess(access), 0, &inheritable, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  const FileHandle file = FromHandle(CreateFileA(name, DesiredAccess(access), 0, &inheritable,
+                                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file != kInvalidFileHandle) open_.push_back(file);
+  return file;
 }
 
 uint32_t Win32Files::FileType(FileHandle file) {
@@ -74,7 +76,13 @@ bool Win32Files::Write(FileHandle file, const void* source, uint32_t count, uint
 }
 
 bool Win32Files::Close(FileHandle file) {
+  std::erase(open_, file);
   return CloseHandle(AsHandle(file)) != FALSE;
+}
+
+void Win32Files::ReleaseOpenFiles() {
+  for (const FileHandle file : open_) CloseHandle(AsHandle(file));
+  open_.clear();
 }
 
 }  // namespace dunrovik

@@ -2,6 +2,8 @@
 // Windows last-error code is the port's last-error slot.
 #pragma once
 
+#include <vector>
+
 #include "platform/file_port.h"
 
 namespace dunrovik {
@@ -21,6 +23,14 @@ class Win32Files : public FilePort {
   bool Read(FileHandle file, void* destination, uint32_t count, uint32_t* transferred) override;
   bool Write(FileHandle file, const void* source, uint32_t count, uint32_t* transferred) override;
   bool Close(FileHandle file) override;
+
+  // Closes the files still open, so that no other program's open fails on them: an open without
+  // sharing keeps every other opener out for as long as the handle lives. For when the tool's own
+  // file operations are over but a file stayed open (after a trapped failure, at the pause).
+  void ReleaseOpenFiles();
+
+ private:
+  std::vector<FileHandle> open_;
 };
 
 }  // namespace dunrovik

@@ -1,5 +1,6 @@
 #include "platform/win32/process.h"
 
+#include "platform/win32/console.h"
 #include "processor/floating_point_control.h"
 
 namespace dunrovik {
@@ -11,8 +12,13 @@ ProcessPort::ControlHandler registered_handler = nullptr;
 
 }  // namespace
 
+// An event that ends the process (closing the console, one passed on to the system's default
+// handling) puts the console modes back first: the system ends the process once the handler
+// returns.
 BOOL WINAPI ControlHandlerThunk(DWORD event) {
-  return registered_handler != nullptr && registered_handler(event) ? TRUE : FALSE;
+  const bool handled = registered_handler != nullptr && registered_handler(event);
+  if (!handled || event == CTRL_CLOSE_EVENT) RestoreConsoleModes();
+  return handled ? TRUE : FALSE;
 }
 
 const char* Win32Process::CommandLine() {
@@ -29,10 +35,13 @@ void Win32Process::SetFloatingPointControl() {
 }
 
 void Win32Process::Exit(uint32_t exit_code) {
+  RestoreConsoleModes();
   ExitProcess(exit_code);
 }
 
+// The console modes are the console's, not the run's: they go back on this way out too.
 void Win32Process::FatalExit() {
+  RestoreConsoleModes();
   ExitProcess(kFatalExitCode);
 }
 

@@ -206,7 +206,7 @@ TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
   terminal.Start(
       [] {
         PosixConsolePort port;
-        const ConsoleHandle keyboard = port.OpenKeyboard();
+        const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
         std::string report = IsCooked(static_cast<int>(keyboard)) ? "cooked;" : "not cooked;";
         InputRecord record;
         bool available = false;
@@ -262,7 +262,6 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
         report +=
             " cursor " + std::to_string(cursor.size) + (cursor.visible ? " shown" : " hidden");
         port.SetCursorInfo(1, CursorInfo{cursor.size, false});
-        port.Beep();
         [[maybe_unused]] ssize_t ignored = write(1, "END", 3);
         RestoreTerminal();
         return report;
@@ -287,7 +286,7 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
   EXPECT_NE(output.find(scroll), std::string::npos) << testing::PrintToString(output);
   // At the end: default colours, a fresh line below the cells (the terminal's output processing
   // sends the line end as CR CR LF), the cursor shown again.
-  const std::string ending = "\x1b[10;40H\x1b[?25l\aEND\x1b[0m\r\r\n\x1b[?25h";
+  const std::string ending = "\x1b[10;40H\x1b[?25lEND\x1b[0m\r\r\n\x1b[?25h";
   EXPECT_NE(output.find(ending), std::string::npos) << testing::PrintToString(output);
 }
 
@@ -348,7 +347,7 @@ TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswerAreKept) {
   terminal.Start(
       [] {
         PosixConsolePort port;
-        const ConsoleHandle keyboard = port.OpenKeyboard();
+        const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
         ScreenInfo info;
         port.GetScreenInfo(1, &info);
         return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
@@ -430,7 +429,7 @@ TEST(ConsolePtyTest, CtrlSAtThePauseIsAKeyAndFreezesNoOutput) {
   terminal.Start(
       [] {
         PosixConsolePort port;
-        const ConsoleHandle keyboard = port.OpenKeyboard();
+        const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
         const int fd = static_cast<int>(keyboard);
         InputRecord record;
         bool available = false;
@@ -491,7 +490,7 @@ std::string SitAtThePause() {
   static PosixConsolePort port;
   PosixProcessPort process(0, nullptr);
   process.RegisterControlHandler(nullptr);
-  const ConsoleHandle keyboard = port.OpenKeyboard();
+  const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
   const Cell cell{'x', 7};
   port.WriteRow(1, &cell, 1, 0, 0);
   port.SetCursorInfo(1, CursorInfo{25, false});
@@ -579,7 +578,7 @@ TEST(ConsolePtyTest, EveryWayOutPutsTheTerminalBack) {
     terminal.Start(
         [ending] {
           static PosixConsolePort port;  // not destroyed by exit(): the exit handler restores
-          const ConsoleHandle keyboard = port.OpenKeyboard();
+          const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
           InputRecord record;
           bool available = false;
           port.PeekInput(keyboard, &record, &available);  // the pause: raw from here on
@@ -624,8 +623,7 @@ TEST(ConsolePtyTest, WithoutATerminalNothingIsShownAndNoKeyArrives) {
       report += port.GetCursorInfo(handle, &cursor) ? "cursor " : "- ";
       report += port.SetMode(handle, kOutputModeProcessedWrap) ? "mode " : "- ";
     }
-    port.Beep();
-    const ConsoleHandle keyboard = port.OpenKeyboard();
+    const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
     InputRecord record;
     bool available = true;
     report += keyboard == kInvalidConsoleHandle ? "no keyboard " : "keyboard ";

@@ -63,7 +63,7 @@ int RunProbe() {
   if (!console.IsConsole(out)) return 200;
   const bool output_mode_set = console.SetMode(out, kOutputModeProcessedWrap);
   const bool input_mode_set = console.SetMode(console.StandardInput(), kInputModeRaw);
-  const ConsoleHandle keyboard = console.OpenKeyboard();
+  const ConsoleHandle keyboard = console.OpenKeyboard(kKeyboardOpen);
   Win32Process process;
   process.RegisterControlHandler(RecordControlEvent);
 

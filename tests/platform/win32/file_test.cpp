@@ -244,6 +244,26 @@ TEST_F(FilePortTest, CloseOfAClosedHandleIsAnInvalidHandle) {
   EXPECT_EQ(again.error, 51);
 }
 
+// What the pause does with a data file still open after a failure: another program's open without
+// sharing is refused while the tool holds the file and succeeds once the tool released it.
+TEST(ReleaseOpenFilesTest, AnotherOpenSucceedsAfterTheRelease) {
+  TempDirectory dir;
+  const std::string name = dir.Join("MYSTIC.DAT");
+  WriteWholeFile(name, "0123456789abc");
+  Win32Files files;
+  ASSERT_NE(files.Open(name.c_str(), FileAccess::kReadOnly), kInvalidFileHandle);
+  const auto open_elsewhere = [&] {
+    return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  ASSERT_EQ(open_elsewhere(), INVALID_HANDLE_VALUE);
+  files.ReleaseOpenFiles();
+  const HANDLE other = open_elsewhere();
+  EXPECT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(other);
+  EXPECT_EQ(ReadWholeFile(name), "0123456789abc");
+}
+
 TEST(FilePortErrorModeTest, SetErrorModeReturnsThePreviousMode) {
   Win32Files files;
   const uint32_t original = files.SetErrorMode(kQuietErrorMode);
