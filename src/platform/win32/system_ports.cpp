@@ -5,8 +5,9 @@
 
 namespace dunrovik {
 
-// Windows has its own command line (GetCommandLineA), so argc and argv are not needed.
-SystemPorts MakeSystemPorts(int, char**) {
+// Windows has its own command line (GetCommandLineA), so argc and argv are not needed, and every
+// command line keeps its documented meaning: no information options.
+SystemPorts MakeSystemPorts(int, char**, InformationTexts) {
   static Win32Console console;
   static Win32Files files;
   static Win32Process process;
