@@ -56,6 +56,7 @@ BENCHMARK(BM_Strtold_AllTails);
 
 #ifdef DUNROVIK_X87_REFERENCE
 void BM_X87TextValue_AllTails(benchmark::State& state) {
+  const X87Control reference;
   for (auto _ : state) {
     for (const std::string& tail : kTails) benchmark::DoNotOptimize(X87TextValue(tail));
   }
@@ -80,6 +81,7 @@ BENCHMARK(BM_Strtold)->DenseRange(0, static_cast<int>(kTails.size()) - 1);
 
 #ifdef DUNROVIK_X87_REFERENCE
 void BM_X87TextValue(benchmark::State& state) {
+  const X87Control reference;
   const std::string& tail = kTails[static_cast<std::size_t>(state.range(0))];
   state.SetLabel("\"" + tail + "\"");
   for (auto _ : state) benchmark::DoNotOptimize(X87TextValue(tail));

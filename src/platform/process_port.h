@@ -1,5 +1,5 @@
-// The process services the tool needs: its command line, its console control events, the
-// floating-point control and the two ways to end.
+// The process services the tool needs: its command line, its console control events and the two
+// ways to end.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,6 @@ class ProcessPort {
   // the process, and passes the others on to the system's default handling.
   using ControlHandler = bool (*)(uint32_t event);
   virtual void RegisterControlHandler(ControlHandler handler) = 0;
-  // 64-bit significand, round to nearest even, every floating-point exception masked.
-  virtual void SetFloatingPointControl() = 0;
   // Ends the process with the exit code. A real port never returns; a test fake records the code
   // and returns, and the caller then stops as if the process had ended.
   virtual void Exit(uint32_t exit_code) = 0;

@@ -34,7 +34,6 @@ void StartProcess(SystemPorts ports) {
     SetConsoleModesAndHandler(opened, ports.process);
   });
   const TailStart tail = LocateCommandTail(ports.process);
-  ports.process.SetFloatingPointControl();
   ErrorState errors(ports.process);
   RunSequence({console, ports.files, ports.process, tail, errors});
 }

@@ -2,6 +2,10 @@
 // integer bit) computed in software, with the results the x87 gives when its precision control
 // is 64 bits, its rounding is to nearest with ties to even and every exception is masked. The
 // same code runs on every processor, so a value has the same bits wherever the tool runs.
+//
+// It computes what numeric text conversion asks of it and no more: products and quotients of
+// normal values (digit strings and powers of ten), a quotient by an infinite power of ten, and
+// the rounding to an integer of any result.
 #pragma once
 
 #include <bit>
@@ -52,14 +56,17 @@ class ExtendedReal {
     return ExtendedReal(static_cast<uint16_t>(sign_exponent_ ^ 0x8000), significand_);
   }
 
-  // The exact product or quotient rounded once to 64 bits, ties to even; below the normal range
-  // rounded to the bits a subnormal keeps; beyond the range infinite. Zeros, infinities, NaNs
-  // and the encodings the x87 does not support give what the x87 gives for them.
+  // For normal operands (exponent field 1 to 0x7FFE, integer bit set): the exact product or
+  // quotient rounded once to 64 bits, ties to even; below the normal range rounded to the bits a
+  // subnormal keeps; beyond the range infinite. A divisor may also be infinite, and the quotient
+  // is then a zero. Other operands (zeros, subnormals, NaNs) are never formed by the conversion
+  // and must not be passed.
   friend ExtendedReal operator*(ExtendedReal a, ExtendedReal b);
   friend ExtendedReal operator/(ExtendedReal a, ExtendedReal b);
 
   // The nearest integer, ties to the even neighbour; INT32_MIN when that integer lies outside the
-  // int32_t range, and for infinities, NaNs and unsupported encodings.
+  // int32_t range, and for infinities and NaNs. For every value but the unsupported encodings
+  // (integer bit clear with a nonzero exponent field), which no operation here gives.
   int32_t ToInt32() const;
 
   // Equal bit patterns: +0 and -0 differ, a NaN equals its own copy.

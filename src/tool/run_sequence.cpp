@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "errors/messages.h"
-#include "process/process_end.h"
 #include "text/text_ops.h"
 #include "text/text_value.h"
 #include "tool/data_file.h"
+#include "tool/messages.h"
+#include "tool/process_end.h"
 
 namespace dunrovik {
 namespace {

@@ -12,6 +12,18 @@ namespace dunrovik {
 
 inline constexpr std::string_view kBannerText = " Dunrovik v1.0.G ";
 inline constexpr std::string_view kNoticeText = "- sets the caller count in MYSTIC.DAT";
+// What the standard information options print where a system has them (Linux): the banner
+// without its framing blanks, and the usage text.
+inline constexpr std::string_view kVersionText = kBannerText.substr(1, kBannerText.size() - 2);
+inline constexpr std::string_view kUsageText =
+    "Usage: dunrovik [number] [/P]\n"
+    "Shows the caller count kept in MYSTIC.DAT of the current directory and replaces it with\n"
+    "the number at the start of the command line (zero when there is none).\n"
+    "  /P         wait for a line ended by Enter before the tool ends\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "Exit status: 0 the count was updated, 2 MYSTIC.DAT is missing, 5 to 76 the update\n"
+    "failed (the error number), 255 a fatal system failure.\n";
 
 // After this many entries of the error trap in one run, the trap disarms itself before it goes on:
 // a failure that recurs on every pass (storage that never comes back) is then only recorded, so

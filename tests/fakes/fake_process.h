@@ -19,7 +19,6 @@ class FakeProcess : public ProcessPort {
   const char* CommandLine() override { return command_line_.c_str(); }
   std::optional<std::size_t> TailOffset() override { return tail_offset; }
   void RegisterControlHandler(ControlHandler handler) override { control_handler = handler; }
-  void SetFloatingPointControl() override { ++float_control_calls; }
   void Exit(uint32_t exit_code) override { exit_codes.push_back(exit_code); }
   void FatalExit() override { ++fatal_exits; }
 
@@ -34,7 +33,6 @@ class FakeProcess : public ProcessPort {
   std::vector<uint32_t> exit_codes;
   int fatal_exits = 0;
   ControlHandler control_handler = nullptr;
-  int float_control_calls = 0;
 
  private:
   std::string command_line_;

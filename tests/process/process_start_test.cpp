@@ -60,7 +60,6 @@ TEST_F(ProcessStartTest, ModesAndHandlerAreSetBetweenHandleChoiceAndCursorRecord
   EXPECT_GT(first_mode, choice);
   EXPECT_LT(first_mode, cursor_record);
   EXPECT_EQ(process.control_handler, &HandleControlEvent);
-  EXPECT_EQ(process.float_control_calls, 1);
 }
 
 TEST_F(ProcessStartTest, OutputModeGoesToStandardErrorWhenStandardOutputIsRedirected) {

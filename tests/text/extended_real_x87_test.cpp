@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "text/text_value.h"
 #include "text/x87_differential.h"
+#include "text/x87_text_value.h"
 
 namespace dunrovik {
 namespace {
@@ -57,6 +59,17 @@ TEST(ExtendedRealX87Test, TextValueAgreesWithTheX87Reference) {
     const std::string tail = DecimalTail(sequence);
     ASSERT_EQ(CompareTextValueWithX87(tail), "");
   }
+}
+
+// The checks load the reference control word themselves, whatever word the runtime left: under
+// a 53-bit, round-toward-zero word the x87 gives other bits, and the checks still agree.
+TEST(ExtendedRealX87Test, ChecksComputeUnderTheReferenceControlWord) {
+  const X87Control coarse(0x0E7F);  // 53-bit significand, round toward zero
+  EXPECT_NE(FromX87(X87TextValue("0.1")), TextValue("0.1")) << "the word makes no difference";
+  EXPECT_EQ(CompareTextValueWithX87("0.1"), "");
+  EXPECT_EQ(CompareOperationsWithX87(ExtendedReal::FromUint64(1), ExtendedReal::FromUint64(10)),
+            "");
+  EXPECT_EQ(CompareIntegerLoadsWithX87(UINT64_MAX), "");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "processor/floating_point_control.h"
 #include "text/text_value.h"
 #include "text/wide_arithmetic.h"
 #include "text/x87_text_value.h"
@@ -47,58 +46,39 @@ std::string Differs(const std::string& what, int32_t software, int32_t x87) {
   return what + ": software " + std::to_string(software) + ", x87 " + std::to_string(x87);
 }
 
-ExtendedReal SpecialOperand(int index, bool negative, uint64_t raw, uint16_t raw_exponent) {
-  constexpr uint64_t kPayload = (uint64_t{1} << 62) - 1;
+// A normal exponent field (1 to 0x7FFE) from any 15 bits.
+uint16_t NormalExponent(uint16_t raw_exponent) {
+  return static_cast<uint16_t>(1 + raw_exponent % 0x7FFE);
+}
+
+ExtendedReal EdgeOperand(int index, bool negative, uint64_t raw, uint16_t raw_exponent) {
   const auto make = [negative](int exponent, uint64_t significand) {
     return ExtendedReal::FromBits(negative, static_cast<uint16_t>(exponent), significand);
   };
-  switch (index % 19) {
+  switch (index % 8) {
     case 0:
-      return make(0, 0);
-    case 1:
-      return make(0x7FFF, kTop);
-    case 2:
-      return make(0x7FFF, 0xC000000000000000 | (raw & kPayload));  // quiet NaN
-    case 3:
-      return make(0x7FFF, kTop | (raw & kPayload) | ((raw & kPayload) == 0 ? 1 : 0));
-    case 4:
-      return make(0x7FFF, 0xC000000000000000);  // indefinite
-    case 5:
-      return make(0, 1);  // smallest subnormal
-    case 6:
-      return make(0, kTop - 1);  // largest subnormal
-    case 7:
       return make(1, kTop);  // smallest normal
-    case 8:
+    case 1:
       return make(0x7FFE, ~uint64_t{0});  // largest finite
-    case 9:
-      return make(0, raw | kTop);  // pseudo-denormal
-    case 10:
-      return make(1 + raw_exponent % 0x7FFE, raw & ~kTop);  // unnormal
-    case 11:
-      return make(0x7FFF, 0);  // pseudo-infinity
-    case 12:
-      return make(0x7FFF, (raw & ~kTop) | 1);  // pseudo-NaN
-    case 13:
+    case 2:
       return make(16383 + 30, 0xFFFFFFFF00000000);  // 2147483647.5
-    case 14:
+    case 3:
       return make(16383 + 31, 0x8000000080000000);  // 2147483648.5
-    case 15:
+    case 4:
       return make(16383 - 1, kTop);  // 0.5
-    case 16:
-      return make(raw_exponent % 64, raw | kTop);  // next to underflow
-    case 17:
+    case 5:
+      return make(1 + raw_exponent % 64, raw | kTop);  // next to underflow
+    case 6:
       return make(0x7FFE - raw_exponent % 64, raw | kTop);  // next to overflow
     default:
       return make(16383 + 28 + raw_exponent % 4, raw | kTop);  // around 2^31
   }
 }
 
-// A 64-bit integer times 2^-shift, exactly.
+// A nonzero 64-bit integer times 2^-shift, exactly (0 counts as 1).
 ExtendedReal ScaledInteger(uint64_t bits, int shift) {
-  const auto value = static_cast<int64_t>(bits);
+  const auto value = static_cast<int64_t>(bits == 0 ? 1 : bits);
   const ExtendedReal integer = ExtendedReal::FromInt64(value);
-  if (value == 0) return integer;
   return ExtendedReal::FromBits(integer.negative(),
                                 static_cast<uint16_t>(integer.biased_exponent() - shift),
                                 integer.significand());
@@ -121,9 +101,7 @@ Wide AddSmall(Wide value, int64_t offset) {
 }
 
 ExtendedReal WithSignificand(ExtendedReal value, uint64_t significand) {
-  // A significand without its top bit needs exponent field 0 to stay a supported encoding.
-  const uint16_t exponent = (significand & kTop) != 0 ? value.biased_exponent() : 0;
-  return ExtendedReal::FromBits(value.negative(), exponent, significand);
+  return ExtendedReal::FromBits(value.negative(), value.biased_exponent(), significand);
 }
 
 // The low 64 bits of the product are the boundary (2^63, 2^62 or 3 * 2^62, for products of 128
@@ -133,8 +111,10 @@ bool MakeNearProductBoundary(uint8_t choice, ExtendedReal& first, ExtendedReal& 
   const uint64_t divisor_significand = second.significand() | 1;
   const auto offset = static_cast<int64_t>(choice >> 4) - 8;
   const uint64_t residue = kBoundaries[(choice >> 2) & 3] + static_cast<uint64_t>(offset);
+  const uint64_t first_significand = residue * InverseModulo64(divisor_significand);
+  if ((first_significand & kTop) == 0) return false;  // would not be a normal value
   second = WithSignificand(second, divisor_significand);
-  first = WithSignificand(first, residue * InverseModulo64(divisor_significand));
+  first = WithSignificand(first, first_significand);
   return true;
 }
 
@@ -171,17 +151,17 @@ ExtendedReal ShapedOperand(const uint8_t* bytes) {
   const int parameter = selector >> 2;
   switch (selector & 3) {
     case 0:
-      return ExtendedReal::FromBits(negative, exponent, significand);
+      return ExtendedReal::FromBits(negative, NormalExponent(exponent), significand | kTop);
     case 1: {
       const int kept = parameter + 1;  // 1 to 64 bits, the last of them set
       const uint64_t last = kTop >> (kept - 1);
       const uint64_t cut = (significand | kTop) & ~(last - 1);
-      return ExtendedReal::FromBits(negative, exponent, cut | last);
+      return ExtendedReal::FromBits(negative, NormalExponent(exponent), cut | last);
     }
     case 2:
       return ScaledInteger(significand, sign_exponent & 127);
     default:
-      return SpecialOperand(parameter, negative, significand, exponent);
+      return EdgeOperand(parameter, negative, significand, exponent);
   }
 }
 
@@ -192,12 +172,14 @@ bool MakeNearBoundaryPartner(uint8_t choice, ExtendedReal& first, ExtendedReal& 
 }
 
 std::string CompareOperationsWithX87(ExtendedReal a, ExtendedReal b) {
-  SetProcessorFloatingPointControl();
+  const X87Control reference;
   const long double x = ToX87(a), y = ToX87(b);
-  const ExtendedReal results[] = {a * b, b * a, a / b, b / a, -a};
-  const long double x87_results[] = {x * y, y * x, x / y, y / x, -x};
-  const char* names[] = {"a*b", "b*a", "a/b", "b/a", "-a"};
-  for (int i = 0; i < 5; ++i) {
+  const ExtendedReal infinity = ExtendedReal::Infinity(b.negative());
+  const long double x87_infinity = ToX87(infinity);
+  const ExtendedReal results[] = {a * b, b * a, a / b, b / a, -a, a / infinity};
+  const long double x87_results[] = {x * y, y * x, x / y, y / x, -x, x / x87_infinity};
+  const char* names[] = {"a*b", "b*a", "a/b", "b/a", "-a", "a/inf"};
+  for (int i = 0; i < 6; ++i) {
     std::string difference = Differs(Describe(names[i], a, b), results[i], x87_results[i]);
     if (!difference.empty()) return difference;
   }
@@ -212,7 +194,7 @@ std::string CompareOperationsWithX87(ExtendedReal a, ExtendedReal b) {
 }
 
 std::string CompareIntegerLoadsWithX87(uint64_t bits) {
-  SetProcessorFloatingPointControl();
+  const X87Control reference;
   const auto signed_bits = static_cast<int64_t>(bits);
   std::string difference = Differs("from uint64 " + std::to_string(bits),
                                    ExtendedReal::FromUint64(bits), static_cast<long double>(bits));
@@ -222,7 +204,7 @@ std::string CompareIntegerLoadsWithX87(uint64_t bits) {
 }
 
 std::string CompareTextValueWithX87(std::string_view text) {
-  SetProcessorFloatingPointControl();
+  const X87Control reference;
   const ExtendedReal value = TextValue(text);
   const long double x87 = X87TextValue(text);
   std::string quoted = "\"";  // built in steps: GCC 12 warns falsely on the concatenation

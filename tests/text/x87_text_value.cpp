@@ -8,6 +8,15 @@
 
 namespace dunrovik {
 
+X87Control::X87Control(uint16_t word) {
+  __asm__ volatile("fnstcw %0" : "=m"(saved_));
+  __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
+X87Control::~X87Control() {
+  __asm__ volatile("fldcw %0" : : "m"(saved_));
+}
+
 long double ToX87(ExtendedReal value) {
   const uint64_t significand = value.significand();
   const auto sign_exponent =

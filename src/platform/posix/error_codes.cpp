@@ -25,7 +25,6 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EIO, 31},            // ERROR_GEN_FAILURE
     {EAGAIN, 32},         // ERROR_SHARING_VIOLATION (EWOULDBLOCK is the same value)
     {ETXTBSY, 32},        //
-    {EEXIST, 80},         // ERROR_FILE_EXISTS
     {EINVAL, 87},         // ERROR_INVALID_PARAMETER
     {ENOSPC, 112},        // ERROR_DISK_FULL
     {EDQUOT, 112},        //

@@ -8,8 +8,6 @@
 
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_restore.h"
-#include "processor/floating_point_control.h"
-#include "tool/run_sequence.h"
 
 namespace dunrovik {
 namespace {
@@ -24,22 +22,6 @@ constexpr ControlSignal kControlSignals[] = {
     {1, SIGQUIT},  // Ctrl+Break
     {2, SIGHUP},   // the console goes away
 };
-
-constexpr std::string_view kUsage =
-    "Usage: dunrovik [number] [/P]\n"
-    "Shows the caller count kept in MYSTIC.DAT of the current directory and replaces it with\n"
-    "the number at the start of the command line (zero when there is none).\n"
-    "  /P         wait for a line ended by Enter before the tool ends\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "Exit status: 0 the count was updated, 2 MYSTIC.DAT is missing, 5 to 76 the update\n"
-    "failed (the error number), 255 a fatal system failure.\n";
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -71,15 +53,15 @@ std::size_t TailOffsetOf(int argc, char** argv) {
   return argc > 1 && argv[1] != nullptr ? quoted_name + 1 : quoted_name;
 }
 
-bool AnswerInformationRequest(int argc, char** argv, int out) {
+bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts information) {
   if (argc != 2 || argv[1] == nullptr) return false;
   const std::string_view tail = argv[1];
   if (tail != "--help" && tail != "--version") return false;
   IgnoreSignal(SIGPIPE);  // a reader that went away must not turn the answer into a failure
   if (tail == "--help") {
-    WriteAll(out, kUsage);
+    WriteAll(out, information.usage);
   } else {
-    WriteAll(out, Trimmed(kBannerText));
+    WriteAll(out, information.version);
     WriteAll(out, "\n");
   }
   return true;
@@ -95,10 +77,6 @@ void PosixProcessPort::RegisterControlHandler(ControlHandler handler) {
     }
   }
   RestoreTerminalOnSignals();
-}
-
-void PosixProcessPort::SetFloatingPointControl() {
-  SetProcessorFloatingPointControl();
 }
 
 void PosixProcessPort::Exit(uint32_t exit_code) {

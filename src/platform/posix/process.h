@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/process_port.h"
+#include "platform/system_ports.h"
 
 namespace dunrovik {
 
@@ -16,9 +17,9 @@ namespace dunrovik {
 std::string JoinCommandLine(int argc, char** argv);
 std::size_t TailOffsetOf(int argc, char** argv);
 
-// When the whole command tail is `--help` or `--version`, writes the usage text or the version to
-// `out` as plain text and returns true; the caller then ends with 0, before any file is looked at.
-bool AnswerInformationRequest(int argc, char** argv, int out);
+// When the whole command tail is `--help` or `--version`, writes the usage text or the version
+// line to `out` and returns true; the caller then ends with 0, before any file is looked at.
+bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts information);
 
 class PosixProcessPort : public ProcessPort {
  public:
@@ -32,7 +33,6 @@ class PosixProcessPort : public ProcessPort {
   // terminal put back. SIGTERM, the faults, SIGTSTP and SIGCONT get the terminal-restoring
   // handlers (signals.h). SIGPIPE is ignored, so a terminal that went away cannot end the run.
   void RegisterControlHandler(ControlHandler handler) override;
-  void SetFloatingPointControl() override;
   // Both restore the terminal (modes, colours, cursor, a fresh line) and end without running exit
   // handlers or flushing anything: the tool writes no buffered output.
   [[noreturn]] void Exit(uint32_t exit_code) override;

@@ -1,7 +1,6 @@
 #include "platform/win32/process.h"
 
 #include "platform/win32/console.h"
-#include "processor/floating_point_control.h"
 
 namespace dunrovik {
 namespace {
@@ -28,10 +27,6 @@ const char* Win32Process::CommandLine() {
 void Win32Process::RegisterControlHandler(ControlHandler handler) {
   registered_handler = handler;
   SetConsoleCtrlHandler(ControlHandlerThunk, TRUE);
-}
-
-void Win32Process::SetFloatingPointControl() {
-  SetProcessorFloatingPointControl();
 }
 
 void Win32Process::Exit(uint32_t exit_code) {

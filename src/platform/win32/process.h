@@ -11,7 +11,6 @@ class Win32Process : public ProcessPort {
  public:
   const char* CommandLine() override;
   void RegisterControlHandler(ControlHandler handler) override;
-  void SetFloatingPointControl() override;
   void Exit(uint32_t exit_code) override;
   void FatalExit() override;
 };

@@ -16,11 +16,10 @@ struct ErrnoCase {
 };
 
 const ErrnoCase kCases[] = {
-    {ENOENT, 2, 53},       {ENOTDIR, 3, 76},  {EMFILE, 4, 67},  {ENFILE, 4, 67},
-    {EACCES, 5, 70},       {EPERM, 5, 70},    {EISDIR, 5, 70},  {EBADF, 6, 51},
-    {ENOMEM, 8, 7},        {EROFS, 19, 70},   {EIO, 31, 72},    {EAGAIN, 32, 70},
-    {EWOULDBLOCK, 32, 70}, {ETXTBSY, 32, 70}, {EINVAL, 87, 5},  {ENOSPC, 112, 61},
-    {EDQUOT, 112, 61},     {EFBIG, 112, 61},  {EEXIST, 80, 75}, {ESPIPE, 132, 75},
+    {ENOENT, 2, 53},   {ENOTDIR, 3, 76},  {EMFILE, 4, 67},       {ENFILE, 4, 67},   {EACCES, 5, 70},
+    {EPERM, 5, 70},    {EISDIR, 5, 70},   {EBADF, 6, 51},        {ENOMEM, 8, 7},    {EROFS, 19, 70},
+    {EIO, 31, 72},     {EAGAIN, 32, 70},  {EWOULDBLOCK, 32, 70}, {ETXTBSY, 32, 70}, {EINVAL, 87, 5},
+    {ENOSPC, 112, 61}, {EDQUOT, 112, 61}, {EFBIG, 112, 61},      {ESPIPE, 132, 75},
 };
 
 TEST(WindowsCodeFromErrnoTest, KnownErrnoValues) {

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,12 +49,13 @@ TEST(JoinCommandLineTest, QuotesTheProgramAndGivesTheArgumentsAsTheExactTail) {
 }
 
 TEST(InformationRequestTest, HelpAndVersionAreAnsweredOnlyAsTheWholeTail) {
+  const InformationTexts information{"Usage: t [n]\nMore.\n", "T v9"};
   const struct {
     std::vector<const char*> arguments;
     const char* answer;  // nullptr: not answered
   } kCases[] = {
-      {{"dunrovik", "--version"}, "Dunrovik v1.0.G\n"},
-      {{"dunrovik", "--help"}, "Usage: dunrovik [number] [/P]\n"},  // its first line
+      {{"dunrovik", "--version"}, "T v9\n"},
+      {{"dunrovik", "--help"}, "Usage: t [n]\nMore.\n"},
       {{"dunrovik"}, nullptr},
       {{"dunrovik", "--help", "5"}, nullptr},
       {{"dunrovik", " --help"}, nullptr},
@@ -67,18 +67,13 @@ TEST(InformationRequestTest, HelpAndVersionAreAnsweredOnlyAsTheWholeTail) {
     std::vector<char*> argv = Argv(c.arguments);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    const bool answered =
-        AnswerInformationRequest(static_cast<int>(c.arguments.size()), argv.data(), out[1]);
+    const bool answered = AnswerInformationRequest(static_cast<int>(c.arguments.size()),
+                                                   argv.data(), out[1], information);
     close(out[1]);
     const std::string text = ReadAll(out[0]);
     close(out[0]);
     EXPECT_EQ(answered, c.answer != nullptr) << c.arguments.back();
-    if (c.answer == nullptr) {
-      EXPECT_EQ(text, "");
-    } else {
-      EXPECT_EQ(text.substr(0, std::strlen(c.answer)), c.answer);
-      EXPECT_EQ(text.find('\x1b'), std::string::npos) << "plain text";
-    }
+    EXPECT_EQ(text, c.answer == nullptr ? "" : c.answer);  // exactly the text, nothing around it
   }
 }
 

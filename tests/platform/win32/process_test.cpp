@@ -1,5 +1,5 @@
-// The Windows process port: the control handler thunk, the floating-point control, the command
-// line, and the exit codes of both endings (through a child process).
+// The Windows process port: the control handler thunk, the command line, and the exit codes of
+// both endings (through a child process).
 #include "platform/win32/process.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,6 @@
 
 #include <string>
 #include <vector>
-
-#include "processor/x87_control.h"
 
 namespace dunrovik {
 namespace {
@@ -42,19 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{CTRL_CLOSE_EVENT, TRUE}, ControlCase{CTRL_LOGOFF_EVENT, FALSE},
                       ControlCase{CTRL_SHUTDOWN_EVENT, FALSE}),
     [](const auto& info) { return "Event" + std::to_string(info.param.event); });
-
-TEST(ProcessPortTest, FloatingPointControlLoadsTheControlWord) {
-  Win32Process process;
-  LoadX87ControlWord(0x037F);
-  process.SetFloatingPointControl();
-  // Bit 6 and bits 13-15 are reserved: the processor may report bit 6 set whatever was loaded.
-  constexpr uint16_t kDefinedBits = 0x1F3F;
-  EXPECT_EQ(StoreX87ControlWord() & kDefinedBits, kX87ControlWord);
-  // A 64-bit significand: 1 + 2^-63 is distinct from 1 only with extended precision.
-  volatile long double tiny = 1.0L / 9223372036854775808.0L;
-  volatile long double sum = 1.0L + tiny;
-  EXPECT_NE(sum, 1.0L);
-}
 
 TEST(ProcessPortTest, CommandLineNamesThisProgram) {
   Win32Process process;

@@ -1,4 +1,4 @@
-#include "process/process_end.h"
+#include "tool/process_end.h"
 
 namespace dunrovik {
 

@@ -1,4 +1,4 @@
-#include "errors/messages.h"
+#include "tool/messages.h"
 
 #include <utility>
 
