@@ -13,17 +13,23 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated_dir})
 
-# dunrovik_install_stripped(<destination> <strip options...>): installs the tool and strips the
-# installed copy with the build's own strip, so that a cross-built executable is stripped by the
-# binutils of its own processor. The executable in the build tree keeps its symbols.
+# dunrovik_install_stripped(<destination> [COMPONENT <name>] <strip options...>): installs the tool
+# and strips the installed copy with the build's own strip, so that a cross-built executable is
+# stripped by the binutils of its own processor. The executable in the build tree keeps its symbols.
 function(dunrovik_install_stripped destination)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMPONENT" "")
+  set(component)
+  if(arg_COMPONENT)
+    set(component COMPONENT ${arg_COMPONENT})
+  endif()
   if(NOT CMAKE_STRIP)
     message(FATAL_ERROR "no strip program found for this build; the packages need one")
   endif()
-  install(TARGETS dunrovik RUNTIME DESTINATION ${destination})
+  install(TARGETS dunrovik RUNTIME DESTINATION ${destination} ${component})
   set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:dunrovik>")
-  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${ARGN} \"${installed}\"
-                                COMMAND_ERROR_IS_FATAL ANY)")
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${arg_UNPARSED_ARGUMENTS} \"${installed}\"
+                                COMMAND_ERROR_IS_FATAL ANY)"
+          ${component})
 endfunction()
 
 # dunrovik_gzip(<input> <output>): a copy compressed as Debian wants it: best compression, no name
@@ -48,13 +54,25 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "dunrovik-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 else()
   include(GNUInstallDirs)
-  # Symbols and the compiler's notes out, as Debian's own packaging tools strip executables.
-  dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR}
-                            --strip-all --remove-section=.comment --remove-section=.note)
+  # The Debian architectures the package is made for: that of the processor built for, which in a
+  # cross build is not the build machine's. The 32-bit Arm tool is built for ARMv5TE and runs on
+  # every later 32-bit Arm processor, so it serves both 32-bit Arm architectures: armhf (what a
+  # 32-bit Raspberry Pi OS installs on every Pi, the ARMv6 Pi 1 and Zero too) and armel.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(deb_architectures amd64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(deb_architectures arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    set(deb_architectures armhf armel)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(deb_architectures i386)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^riscv64$")
+    set(deb_architectures riscv64)
+  else()
+    message(FATAL_ERROR "no Debian architecture known for the processor ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
 
   dunrovik_gzip(${packaging_dir}/dunrovik.1 ${generated_dir}/dunrovik.1.gz)
-  install(FILES ${generated_dir}/dunrovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
   # The changelog's newest entry names the version being packaged.
   set(changelog ${packaging_dir}/debian/changelog)
   file(STRINGS ${changelog} changelog_head LIMIT_COUNT 1)
@@ -63,31 +81,37 @@ else()
                         "${PROJECT_VERSION}: ${changelog_head}")
   endif()
   dunrovik_gzip(${changelog} ${generated_dir}/changelog.gz)
-  install(FILES ${packaging_dir}/debian/copyright ${generated_dir}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The override of lintian's static-link tag ships only with a statically linked tool.
   get_target_property(tool_link_options dunrovik LINK_OPTIONS)
-  if("-static" IN_LIST tool_link_options)
-    install(FILES ${packaging_dir}/debian/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dunrovik)
-  endif()
+
+  # One package per architecture, each installed as a component of its own name and holding the
+  # same files.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL ${deb_architectures})
+  foreach(architecture IN LISTS deb_architectures)
+    # Symbols and the compiler's notes out, as Debian's own packaging tools strip executables.
+    dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR} COMPONENT ${architecture}
+                              --strip-all --remove-section=.comment --remove-section=.note)
+    install(FILES ${generated_dir}/dunrovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT ${architecture})
+    install(FILES ${packaging_dir}/debian/copyright ${generated_dir}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${architecture})
+    if("-static" IN_LIST tool_link_options)
+      install(FILES ${packaging_dir}/debian/lintian-overrides
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dunrovik
+              COMPONENT ${architecture})
+    endif()
+    string(TOUPPER ${architecture} upper)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_NAME dunrovik)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_ARCHITECTURE ${architecture})
+    set(CPACK_DEBIAN_${upper}_FILE_NAME DEB-DEFAULT)
+  endforeach()
 
   set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DUNROVIK_PACKAGE_MAINTAINER}")
-  # The package is for the processor built for, which in a cross build is not the build machine's.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME dunrovik)
@@ -99,10 +123,20 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # Folders in the packages are rwxr-xr-x whatever the umask of the machine that builds them.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-sha256sums.cmake)
+# Reproducible packages: fixed member times (cpack-source-date.cmake; its fallback is the time of
+# the changelog's newest entry), members in a fixed order owned by root (Debian packages are made so
+# by CPack; zip archives rewritten after), gzip without names and times (above).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-source-date.cmake)
+set(CPACK_DUNROVIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+file(STRINGS ${packaging_dir}/debian/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^.*>  " "" changelog_date "${changelog_trailer}")
+execute_process(COMMAND date -d "${changelog_date}" +%s OUTPUT_VARIABLE CPACK_DUNROVIK_CHANGELOG_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalize-zips.cmake
+                             ${CMAKE_CURRENT_LIST_DIR}/write-sha256sums.cmake)
 
 # Windows builds with the tests: the console test driver ships with the tool in an archive of its
-# own, written before SHA256SUMS so that the sums cover it.
+# own, written before the archives are normalised and SHA256SUMS written, so that both cover it.
 if(WIN32 AND TARGET console_test_driver)
   # Both land at the top of the build directory.
   set(CPACK_DUNROVIK_TESTS_PROGRAMS ${PROJECT_BINARY_DIR}/dunrovik${CMAKE_EXECUTABLE_SUFFIX}

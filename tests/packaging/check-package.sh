@@ -2,12 +2,27 @@
 # Makes the build's release packages and checks them as a distribution, a mirror and a user would
 # take them: every Debian package passes lintian, installs into a scratch root with its copyright,
 # changelog, man page and a stripped tool that runs; every Windows zip holds the executable, the
-# README and the license; SHA256SUMS covers every package and archive and matches them.
+# README and the license; SHA256SUMS covers every package and archive and matches them; every
+# archive's members are in byte order of their names and owned by root. With --rebuild, the tool
+# is built and packed a second time, in another folder and with the clock years ahead, and every
+# package must come out byte for byte the same.
 #
-# Usage: check-package.sh <build dir> posix|windows [emulator command...]
+# Usage: check-package.sh [--rebuild <initial cache> <tool>] [--baseline '<emulator command>']
+#                         <build dir> posix|windows [emulator command...]
 # The emulator command, when given, runs the packaged tool (QEMU for another processor, Wine);
-# without one a Windows package is checked but its executable is not run.
+# without one a Windows package is checked but its executable is not run. --rebuild takes the
+# build's settings as a CMake initial-cache script and the path of the tool's executable in the
+# build; --baseline names a second emulator command (the oldest processor of the build's
+# instruction set) under which the packaged tool runs once more.
 set -euo pipefail
+rebuild_cache="" tool_in_build="" baseline=()
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --rebuild) rebuild_cache=$2 tool_in_build=$3; shift 3 ;;
+    --baseline) read -ra baseline <<<"$2"; shift 2 ;;
+    *) echo "check-package.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
 build=$(cd "$1" && pwd)
 kind=$2
 shift 2
@@ -27,16 +42,20 @@ fail() {
 demo_bytes='DEMO\x1a\x00\x01\x02\x03\xdb\x02\x00\x00\x04\x05\x06'
 updated_bytes='DEMO\x1a\x00\x01\x02\x03\xfa\x00\x00\x00\x04\x05\x06'
 
-# run_on_demo <tool> <name>: runs the tool once as `<tool> 250` in a new demo directory, with
-# input and output away from any terminal, and checks the exit code and the file's bytes.
+# run_on_demo <tool> <name> [emulator command...]: runs the tool once as `<tool> 250` in a new
+# demo directory, with input and output away from any terminal, and checks the exit code and the
+# file's bytes. The emulator is the build's unless another is given.
 run_on_demo() {
   local tool=$1 name=$2
+  shift 2
+  local runner=("${emulator[@]}")
+  (($# == 0)) || runner=("$@")
   local demo=$scratch/demo-$name
   mkdir -p "$demo"
   printf "$demo_bytes" >"$demo/MYSTIC.DAT"
   printf "$updated_bytes" >"$scratch/expected.dat"
   local status=0
-  (cd "$demo" && timeout 120 "${emulator[@]}" "$tool" 250 </dev/null >"$scratch/run.out" 2>&1) ||
+  (cd "$demo" && timeout 120 "${runner[@]}" "$tool" 250 </dev/null >"$scratch/run.out" 2>&1) ||
     status=$?
   ((status == 0)) || fail "$name: the packaged tool ended with $status: $(cat "$scratch/run.out")"
   cmp -s "$demo/MYSTIC.DAT" "$scratch/expected.dat" ||
@@ -108,11 +127,23 @@ check_changelog() {
   [[ $newest == "$version" ]] || fail "the changelog's newest entry is $newest, not $version"
 }
 
+# check_deb_members <deb>: the file system archive lists its members in byte order of their names,
+# every one owned by root.
+check_deb_members() {
+  local deb=$1 listing
+  listing=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --numeric-owner) ||
+    fail "$(basename "$deb"): the file system archive cannot be read"
+  ! awk '$2 != "0/0"' <<<"$listing" | grep -q . || fail "$(basename "$deb") has members not owned by root"
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | LC_ALL=C sort -c ||
+    fail "$(basename "$deb"): the members are not in the order of their names"
+}
+
 check_deb() {
   local deb=$1 name version root
   name=$(basename "$deb" .deb)
   echo "== $name"
   check_lintian "$deb"
+  check_deb_members "$deb"
   version=$(dpkg-deb -f "$deb" Version)
   [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "$name has no maintainer"
   root=$scratch/root-$name
@@ -146,6 +177,28 @@ sys.exit(0 if symbol_table == 0 and symbols == 0 else 1)
 EOF
 }
 
+# check_zip_members <zip>: members in byte order of their names, each owned by root where the
+# archive records an owner.
+check_zip_members() {
+  python3 - "$1" <<'EOF' || fail "$(basename "$1"): members out of order or not owned by root"
+import struct, sys, zipfile
+members = zipfile.ZipFile(sys.argv[1]).infolist()
+names = [member.filename.encode() for member in members]
+assert names == sorted(names), names
+for member in members:
+    at = 0
+    while at + 4 <= len(member.extra):
+        tag, size = struct.unpack_from("<HH", member.extra, at)
+        if tag == 0x7875:
+            block = member.extra[at + 4:at + 4 + size]
+            uid_size = block[1]
+            owner = int.from_bytes(block[2:2 + uid_size], "little")
+            group = int.from_bytes(block[3 + uid_size:3 + uid_size + block[2 + uid_size]], "little")
+            assert (owner, group) == (0, 0), (member.filename, owner, group)
+        at += 4 + size
+EOF
+}
+
 check_zip() {
   local zip=$1 name unpacked
   name=$(basename "$zip" .zip)
@@ -161,6 +214,7 @@ check_zip() {
   cmp -s "$top/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt in $name.zip is not LICENSE"
   grep -q 'Exit codes' "$top/README.txt" || fail "README.txt lacks the exit codes"
   check_pe_stripped "$top/dunrovik.exe"
+  check_zip_members "$zip"
   # The tests archive: the console test driver beside the tool, and the text says how to run it.
   if [[ $name == *-tests ]]; then
     [[ -f $top/dunrovik-console-test.exe ]] || fail "$name.zip lacks dunrovik-console-test.exe"
@@ -185,6 +239,39 @@ check_sums() {
     fail "a package does not match its line in SHA256SUMS"
 }
 
+# check_rebuild: configures a second build of the same sources in a scratch folder with this
+# build's settings (its test suite left out), builds the tool and packs it with the clock 1000
+# days ahead, and compares the executable, each package and SHA256SUMS with this build's byte for
+# byte. Whatever depends on the folder, the time or the order of a directory listing shows here.
+check_rebuild() {
+  local again=$scratch/second-build clock
+  command -v faketime >/dev/null || fail "faketime is not installed: the rebuild cannot run"
+  clock=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f +1000d)
+  [[ $("${clock[@]}" date +%Y) != $(date +%Y) ]] || fail "faketime does not move the clock"
+  # A Windows build with the tests also packs the console test driver: the second build makes it too.
+  local targets=(dunrovik) settings=()
+  if [[ -f $build/dunrovik-console-test.exe ]]; then
+    targets+=(console_test_driver) settings+=(-DDUNROVIK_TESTS=ON)
+  fi
+  {
+    "${clock[@]}" cmake -S "$source_dir" -B "$again" -C "$rebuild_cache" "${settings[@]}" &&
+      "${clock[@]}" cmake --build "$again" --target "${targets[@]}" -j 2 &&
+      (cd "$again" && "${clock[@]}" cpack)
+  } >"$scratch/rebuild.log" 2>&1 || fail "the second build failed: $(tail -n 30 "$scratch/rebuild.log")"
+  cmp "$tool_in_build" "$again/${tool_in_build#"$build"/}" ||
+    fail "the second build's executable differs"
+  # (CPack's staging folder beside the packages is no package.)
+  [[ $(ls "$again/packages") == $(ls "$packages") ]] ||
+    fail "the second build made other packages: $(ls "$again/packages")"
+  local package
+  for package in "$packages"/*; do
+    [[ -f $package ]] || continue
+    cmp "$package" "$again/packages/${package##*/}" ||
+      fail "${package##*/} of the second build differs"
+  done
+  echo "second build, 1000 days later in another folder: the same bytes"
+}
+
 rm -rf "$packages"
 (cd "$build" && cpack >"$scratch/cpack.log" 2>&1) || fail "cpack failed: $(cat "$scratch/cpack.log")"
 
@@ -193,6 +280,16 @@ if [[ $kind == posix ]]; then
   made=("$packages"/*.deb)
   ((${#made[@]} > 0)) || fail "cpack made no Debian package"
   for deb in "${made[@]}"; do check_deb "$deb"; done
+  # Packages of one build for several architectures carry one and the same tool.
+  first_tool=$scratch/root-$(basename "${made[0]}" .deb)/usr/bin/dunrovik
+  for deb in "${made[@]:1}"; do
+    cmp -s "$first_tool" "$scratch/root-$(basename "$deb" .deb)/usr/bin/dunrovik" ||
+      fail "$(basename "$deb") carries another tool than $(basename "${made[0]}")"
+  done
+  if ((${#baseline[@]} > 0)); then
+    run_on_demo "$first_tool" baseline "${baseline[@]}"
+    echo "the packaged tool runs as: ${baseline[*]}"
+  fi
 else
   made=("$packages"/*.zip)
   ((${#made[@]} > 0)) || fail "cpack made no zip archive"
@@ -208,4 +305,5 @@ else
   done
 fi
 check_sums "${made[@]}"
+[[ -z $rebuild_cache ]] || check_rebuild
 echo "packages ok: $(cd "$packages" && echo "${made[@]##*/}")"
