@@ -478,4 +478,6 @@ if __name__ == "__main__":
     TOOL = os.path.abspath(sys.argv.pop(1))
     TOOL_COMMAND = shlex.join([*EMULATOR, TOOL])
     result = unittest.main(verbosity=2, exit=False).result
+    if result.testsRun == 0:
+        sys.exit("no test case ran")
     sys.exit(0 if result.wasSuccessful() and not result.skipped else 1)
