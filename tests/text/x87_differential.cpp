@@ -194,8 +194,11 @@ bool MakeNearBoundaryPartner(uint8_t choice, ExtendedReal& first, ExtendedReal& 
 std::string CompareOperationsWithX87(ExtendedReal a, ExtendedReal b) {
   SetProcessorFloatingPointControl();
   const long double x = ToX87(a), y = ToX87(b);
+  // One x87 product is the reference for both operand orders: the compiler treats long double
+  // multiplication as commutative and would emit the same instruction for y * x.
+  const long double product = x * y;
   const ExtendedReal results[] = {a * b, b * a, a / b, b / a, -a};
-  const long double x87_results[] = {x * y, y * x, x / y, y / x, -x};
+  const long double x87_results[] = {product, product, x / y, y / x, -x};
   const char* names[] = {"a*b", "b*a", "a/b", "b/a", "-a"};
   for (int i = 0; i < 5; ++i) {
     std::string difference = Differs(Describe(names[i], a, b), results[i], x87_results[i]);
