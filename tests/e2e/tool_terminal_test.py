@@ -293,12 +293,12 @@ class ToolTest(unittest.TestCase):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
         pane = self.run_tool("7 /p")
         pane.wait_for_text("-=> Press any key to continue ...")
-        time.sleep(0.2)
-        self.assertFalse(os.path.exists(pane.rc_file), "a key other than Enter must not end the wait")
         pane.keys("abx")
         pane.keys("BSpace")
         pane.keys("c")
         pane.wait_for_text("abc")
+        time.sleep(0.2)
+        self.assertFalse(os.path.exists(pane.rc_file), "a key other than Enter must not end the wait")
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 0)
         lines = self.lines(pane)
@@ -478,4 +478,6 @@ if __name__ == "__main__":
     TOOL = os.path.abspath(sys.argv.pop(1))
     TOOL_COMMAND = shlex.join([*EMULATOR, TOOL])
     result = unittest.main(verbosity=2, exit=False).result
+    if result.testsRun == 0:
+        sys.exit("no test case ran")
     sys.exit(0 if result.wasSuccessful() and not result.skipped else 1)

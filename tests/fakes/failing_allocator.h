@@ -2,6 +2,8 @@
 // request, or every request, fail to prove that every caller handles a missing block.
 #pragma once
 
+#include <cstddef>
+
 namespace dunrovik {
 
 class AllocationFaults {
@@ -10,6 +12,8 @@ class AllocationFaults {
   static void FailRequest(int n);
   // Makes every request from now on fail (true) or none (false).
   static void FailAll(bool fail);
+  // Makes every request of exactly `bytes` bytes from now on fail; 0 turns failures off.
+  static void FailSize(std::size_t bytes);
   // Requests made since the last FailRequest/FailAll/Reset.
   static int requests();
   static void Reset();

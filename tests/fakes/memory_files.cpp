@@ -39,7 +39,9 @@ FindHandle MemoryFiles::FindFirst(const char* name, FindData* found) {
     last_error_ = kWindowsFileNotFound;
     return kInvalidFindHandle;
   }
-  found->attributes = it->second.directory ? kAttributeDirectory : kNormalAttribute;
+  // As Windows reports them: "normal" only when no other attribute is set.
+  const uint32_t bits = (it->second.directory ? kAttributeDirectory : 0) | it->second.attributes;
+  found->attributes = bits != 0 ? bits : kNormalAttribute;
   const FindHandle find = next_handle_++;
   finds_[find] = name;
   return find;

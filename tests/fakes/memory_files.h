@@ -14,6 +14,7 @@ namespace dunrovik {
 struct MemoryFile {
   std::vector<uint8_t> bytes;
   bool directory = false;
+  uint32_t attributes = 0;        // more attribute bits that FindFirst reports (a volume label...)
   bool read_only = false;         // a read-write open is refused with ERROR_ACCESS_DENIED
   bool held_elsewhere = false;    // another process has it open: ERROR_SHARING_VIOLATION
   uint32_t type = kFileTypeDisk;  // what GetFileType reports

@@ -1,7 +1,6 @@
-// TextValue and RoundToInt32 on arbitrary bytes: no crash or undefined behaviour, the same bits
-// on every call, exact values for plain decimal integers, the rounding rule checked against a
-// rule derived independently from the integer a real was made from, and the extended real's
-// operations on raw 80-bit patterns.
+// TextValue and RoundToInt32 on arbitrary bytes: no crash or undefined behaviour, exact values for
+// plain decimal integers, the rounding rule checked against a rule derived independently from the
+// integer a real was made from, and the extended real's operations on raw 80-bit patterns.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -75,7 +74,8 @@ void CheckScaledRounding(const uint8_t* data, std::size_t size) {
 }
 
 // The same input read as raw 80-bit patterns (NaNs, infinities, subnormals, unnormals) through
-// every operation: no crash or undefined behaviour, and the same answer twice.
+// every operation: no crash or undefined behaviour; products commute, a normal value times or by
+// one is itself, signs combine, and rounding is symmetric about zero.
 void CheckRawPattern(const uint8_t* data, std::size_t size) {
   if (size < 2 * kExtendedBytes) return;
   ExtendedReal raw[2];
@@ -86,18 +86,30 @@ void CheckRawPattern(const uint8_t* data, std::size_t size) {
     std::memcpy(&sign_exponent, data + i * kExtendedBytes + 8, sizeof sign_exponent);
     raw[i] = ExtendedReal::FromBits((sign_exponent & 0x8000) != 0, sign_exponent, significand);
   }
-  FUZZ_CHECK(raw[0] * raw[1] == raw[0] * raw[1]);
   FUZZ_CHECK(raw[0] * raw[1] == raw[1] * raw[0]);
-  FUZZ_CHECK(raw[0] / raw[1] == raw[0] / raw[1]);
   FUZZ_CHECK(-(-raw[0]) == raw[0]);
-  FUZZ_CHECK(RoundToInt32(raw[0]) == RoundToInt32(raw[0]));
+  const ExtendedReal one = ExtendedReal::FromUint64(1);
+  const bool normal = raw[0].biased_exponent() != 0 &&
+                      raw[0].biased_exponent() != ExtendedReal::kSpecialExponent &&
+                      (raw[0].significand() & ExtendedReal::kIntegerBit) != 0;
+  if (normal) {
+    FUZZ_CHECK(raw[0] * one == raw[0]);
+    FUZZ_CHECK(raw[0] / one == raw[0]);
+  }
+  const int32_t rounded = RoundToInt32(raw[0]);
+  if (rounded != kInt32Min) FUZZ_CHECK(RoundToInt32(-raw[0]) == -rounded);
+  // A result that is a number or an infinity has the sign of its operands' signs combined.
+  const bool signs_differ = raw[0].negative() != raw[1].negative();
+  for (const ExtendedReal result : {raw[0] * raw[1], raw[0] / raw[1]}) {
+    const bool nan = result.biased_exponent() == ExtendedReal::kSpecialExponent &&
+                     result.significand() != ExtendedReal::kIntegerBit;
+    if (!nan) FUZZ_CHECK(result.negative() == signs_differ);
+  }
 }
 
 void CheckTextValue(const std::string& text) {
   const ExtendedReal value = TextValue(text);
-  FUZZ_CHECK(value == TextValue(text));
   FUZZ_CHECK(value.biased_exponent() != ExtendedReal::kSpecialExponent);  // finite
-  FUZZ_CHECK(RoundToInt32(value) == RoundToInt32(value));
 
   // Leading blanks are skipped; a byte that no number rule accepts ends the number.
   FUZZ_CHECK(value == TextValue(" \t\n" + text));

@@ -9,7 +9,8 @@ With --emulator the tool of a cross build runs through that command prefix (e.g.
   (untouched when none did); every other byte and the length stay.
 - Runs against a file that another process holds open (read-write, read-only, or locked), and
   against a paused run of the tool that holds the file after a trapped failure: 70 every time,
-  the file unchanged.
+  the file unchanged. Also when neither run can take a lease (both as a user who neither owns the
+  file nor is root), so that only the locks keep the second run out.
 
 Every run is started in a session of its own (no controlling terminal), with standard input from
 /dev/null and standard output and error discarded, so nothing shows and nothing waits for keys.
@@ -130,16 +131,13 @@ class LoadTest(unittest.TestCase):
         self.hold_in_other_process("<")
         self.assert_runs_refused()
 
-    def test_file_held_by_a_paused_run_refuses_every_run_until_it_ends(self):
-        # The paused run holds the file: as an unprivileged user it opens the read-only file
-        # read-only, its write fails (70), and the trap's pause keeps the file open.
-        before = patterned()
-        self.write_data(before)
-        os.chmod(self.path, 0o444)
+    def start_paused_run(self, shell_command):
+        """Runs `shell_command` (ending in a run of the tool with /P) as user 65534 in a tmux pane
+        and waits for its pause; returns a function that presses Enter and gives the exit code."""
         socket = os.path.join(self.dir, ".tmux")
         rc_file = os.path.join(self.dir, ".rc")
-        script = "cd %s; setpriv --reuid=65534 --regid=65534 --clear-groups %s 7 /P; echo $? > %s; sleep 30" % (
-            self.dir, shlex.join(TOOL), rc_file)
+        script = "cd %s; setpriv --reuid=65534 --regid=65534 --clear-groups bash -c %s; echo $? > %s; sleep 30" % (
+            self.dir, shlex.quote(shell_command), rc_file)
         subprocess.run(["tmux", "-S", socket, "new-session", "-d", "-x", "80", "-y", "24",
                         "bash", "--norc", "--noprofile", "-c", script], check=True)
         self.cleanups.append(lambda: subprocess.run(["tmux", "-S", socket, "kill-server"],
@@ -150,24 +148,58 @@ class LoadTest(unittest.TestCase):
             time.sleep(0.05)
             screen = subprocess.run(["tmux", "-S", socket, "capture-pane", "-p"],
                                     capture_output=True, text=True).stdout
-        self.assertIn("*** ABend 70 : Permission denied", screen)
         self.assertIn("Press any key", screen)
+        self.paused_screen = screen
+
+        def end():
+            subprocess.run(["tmux", "-S", socket, "send-keys", "Enter"], check=True)
+            status = ""
+            deadline = time.monotonic() + RUN_TIMEOUT
+            while not status and time.monotonic() < deadline:
+                time.sleep(0.05)
+                if os.path.exists(rc_file):
+                    with open(rc_file) as f:
+                        status = f.read().strip()  # empty until the shell has written it
+            return status
+        return end
+
+    def test_file_held_by_a_paused_run_refuses_every_run_until_it_ends(self):
+        # The paused run holds the file: as an unprivileged user it opens the read-only file
+        # read-only, its write fails (70), and the trap's pause keeps the file open.
+        before = patterned()
+        self.write_data(before)
+        os.chmod(self.path, 0o444)
+        end = self.start_paused_run("exec %s 7 /P" % shlex.join(TOOL))
+        self.assertIn("*** ABend 70 : Permission denied", self.paused_screen)
 
         self.assert_runs_refused()
 
-        subprocess.run(["tmux", "-S", socket, "send-keys", "Enter"], check=True)
-        status = ""
-        while not status and time.monotonic() < deadline + RUN_TIMEOUT:
-            time.sleep(0.05)
-            if os.path.exists(rc_file):
-                with open(rc_file) as f:
-                    status = f.read().strip()  # empty until the shell has written it
-        self.assertEqual(status, "70")
+        self.assertEqual(end(), "70")
         self.assertEqual(self.read_data(), before)
         # Released: root may write the read-only file, and now nothing holds it.
         self.assertEqual(self.run_once("9"), 0)
         self.assertEqual(field_value(self.read_data()), 9)
 
+    def test_without_a_lease_the_locks_alone_keep_a_second_run_out(self):
+        # Neither run owns the file nor is root, so neither can take a lease. The first opens the
+        # file read-write, its write fails on the file-size limit (61), and it pauses with the
+        # file open and locked; the second run, as the same user, must end with 70.
+        before = patterned()
+        self.write_data(before)
+        os.chmod(self.dir, 0o777)
+        os.chmod(self.path, 0o666)
+        end = self.start_paused_run("ulimit -f 0; exec %s 7 /P" % shlex.join(TOOL))
+        self.assertIn("*** ABend 61 : Disk full", self.paused_screen)
+
+        second = subprocess.run(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *TOOL, "8"],
+            cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(second.returncode, 70)
+        self.assertEqual(self.read_data(), before)
+
+        self.assertEqual(end(), "61")
+        self.assertEqual(self.read_data(), before)
 
 if __name__ == "__main__":
     emulator = []
@@ -178,10 +210,12 @@ if __name__ == "__main__":
         sys.exit(__doc__)
     TOOL = [*emulator, os.path.abspath(sys.argv.pop(1))]
     if shutil.which("tmux") is None or shutil.which("setpriv") is None or os.geteuid() != 0:
-        LoadTest.test_file_held_by_a_paused_run_refuses_every_run_until_it_ends = unittest.skip(
-            "needs tmux, setpriv and root")(
-            LoadTest.test_file_held_by_a_paused_run_refuses_every_run_until_it_ends)
+        for name in ("test_file_held_by_a_paused_run_refuses_every_run_until_it_ends",
+                     "test_without_a_lease_the_locks_alone_keep_a_second_run_out"):
+            setattr(LoadTest, name, unittest.skip("needs tmux, setpriv and root")(getattr(LoadTest, name)))
     result = unittest.main(verbosity=2, exit=False).result
+    if result.testsRun == 0:
+        sys.exit("no test case ran")
     if not result.wasSuccessful():
         sys.exit(1)
     sys.exit(77 if result.skipped else 0)  # 77: CTest reports the test as skipped

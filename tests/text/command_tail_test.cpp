@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"QuoteInsideUnquotedName", "pr\"o g\" 5", "g\" 5"},
                       TailCase{"HighBytesAreNameBytes", "pr\xE9g\xFF 5\xE4", "5\xE4"},
                       TailCase{"OtherControlByteEndsName", "prog\x01 5", "\x01 5"},
+                      TailCase{"ExclamationMarkIsANameByte", "pr!g!\x21 5", "5"},
                       TailCase{"LeadingTabIsTail", "\tprog 5", "\tprog 5"},
                       TailCase{"UnclosedQuote", "\"prog 5", ""}, TailCase{"LoneQuote", "\"", ""},
                       TailCase{"EmptyLine", "", ""}),

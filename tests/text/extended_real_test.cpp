@@ -144,6 +144,46 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"negative overflow", kLargestFinite, N(0x4000, kTop), N(0x7FFF, kTop)},
         OperationCase{"largest finite stays", kLargestFinite, kOne, kLargestFinite}));
 
+// Products that fall 1 to 128 bit positions below the normal range, in pairs: an exact tie (the
+// part kept is even, so it stays) and a value just above the tie whose only bits beyond the
+// round bit lie in the low half of the 128-bit product, so that only the bits the shift folds
+// into its last bit round it up. At 63 bits the part kept is odd, so a tie rounds up anyway; at
+// 64 a tie goes to 0; beyond, every value is below half. Expected fields as the x87 gives them.
+TEST(ExtendedRealTest, UnderflowKeepsEveryShiftedOutBitForTheRounding) {
+  const OperationCase kCases[] = {
+      {"tie, 1 bit", P(0x3E80, 0x8000000000000001), P(0x17F, kTop), P(0, 0x4000000000000000)},
+      {"above the tie, 1 bit", P(0x3E7F, 0xE87C966C377B9AA3), P(0x17F, 0x9082510C8B66E90B),
+       P(0, 0x419E36BE09190CAB)},
+      {"tie, 2 bits", P(0x3E7F, 0x8000000000000002), P(0x17F, kTop), P(0, 0x2000000000000000)},
+      {"above the tie, 2 bits", P(0x3E7F, 0x8000000000000001), P(0x17F, 0x8000000000000001),
+       P(0, 0x2000000000000001)},
+      {"tie, 3 bits", P(0x3E7E, 0x8000000000000004), P(0x17F, kTop), P(0, 0x1000000000000000)},
+      {"above the tie, 3 bits", P(0x3E7E, 0x8000000000000003), P(0x17F, 0x8000000000000001),
+       P(0, 0x1000000000000001)},
+      {"tie, 31 bits", P(0x3E62, 0x8000000040000000), P(0x17F, kTop), P(0, 0x100000000)},
+      {"above the tie, 31 bits", P(0x3E62, 0x800000003FFFFFFF), P(0x17F, 0x8000000000000001),
+       P(0, 0x100000001)},
+      {"tie, 32 bits", P(0x3E61, 0x8000000080000000), P(0x17F, kTop), P(0, 0x80000000)},
+      {"above the tie, 32 bits", P(0x3E61, 0x800000007FFFFFFF), P(0x17F, 0x8000000000000001),
+       P(0, 0x80000001)},
+      {"tie, 33 bits", P(0x3E60, 0x8000000100000000), P(0x17F, kTop), P(0, 0x40000000)},
+      {"above the tie, 33 bits", P(0x3E60, 0x80000000FFFFFFFF), P(0x17F, 0x8000000000000001),
+       P(0, 0x40000001)},
+      {"tie, 62 bits", P(0x3E43, 0xA000000000000000), P(0x17F, kTop), P(0, 2)},
+      {"above the tie, 62 bits", P(0x3E43, 0x9FFFFFFFFFFFFFFF), P(0x17F, 0x8000000000000001),
+       P(0, 3)},
+      {"tie, 64 bits", P(0x3E41, kTop), P(0x17F, kTop), kZero},
+      {"above the tie, 64 bits", P(0x3E40, ~uint64_t{0}), P(0x17F, 0x8000000000000001),
+       kSmallestSubnormal},
+      {"below half, 65 bits", P(0x3E3F, ~uint64_t{0}), P(0x17F, ~uint64_t{0}), kZero},
+      {"below half, 128 bits", P(0x3E00, ~uint64_t{0}), P(0x17F, ~uint64_t{0}), kZero},
+  };
+  for (const OperationCase& c : kCases) {
+    EXPECT_EQ(c.a * c.b, c.expected) << c.what;
+    EXPECT_EQ(-c.a * c.b, -c.expected) << c.what;
+  }
+}
+
 class DivideTest : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(DivideTest, RoundsTheExactQuotientOnce) {
@@ -200,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{N(0x3FFE, kTop), 0}, RoundCase{P(0x3FFD, ~uint64_t{0}), 0},  // 1/2 - ulp
         RoundCase{P(0x3FFE, 0x8000000000000001), 1},                           // 1/2 + ulp
         RoundCase{P(0x3FFF, 0xC000000000000000), 2}, RoundCase{P(0x4000, 0xA000000000000000), 2},
+        RoundCase{P(0x4000, 0xA0000000000001CD), 3},  // just above 2.5
         RoundCase{P(0x4000, 0xE000000000000000), 4}, RoundCase{N(0x4000, 0xA000000000000000), -2},
         RoundCase{N(0x3FFF, 0xC000000000000000), -2}, RoundCase{P(0x3FFF, ~uint64_t{0}), 2},
         RoundCase{kSmallestSubnormal, 0}, RoundCase{P(0, kTop), 0},  // pseudo-denormal

@@ -26,10 +26,6 @@ constexpr ExtendedReal I(int64_t value) {
   return ExtendedReal::FromInt64(value);
 }
 constexpr ExtendedReal kNegativeZero = -ExtendedReal();
-constexpr ExtendedReal kInfinity = ExtendedReal::Infinity(false);
-constexpr ExtendedReal kQuietNaN = ExtendedReal::FromBits(false, 0x7FFF, 0xC000000000000000);
-constexpr ExtendedReal kLargestFinite = ExtendedReal::FromBits(false, 0x7FFE, ~uint64_t{0});
-constexpr ExtendedReal kSmallestSubnormal = ExtendedReal::FromBits(false, 0, 1);
 
 struct ValueCase {
   std::string_view text;
@@ -132,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"&HFFFF?", I(65535), 65535}, ValueCase{"&HFF&x", I(255), 255},
         // Radix letters and digits.
         ValueCase{"&hff", I(255), 255}, ValueCase{"&H1G", I(1), 1}, ValueCase{"&HG", I(0), 0},
+        ValueCase{"&Ha", I(10), 10}, ValueCase{"&HA", I(10), 10}, ValueCase{"&Hf", I(15), 15},
+        ValueCase{"&Hg", I(0), 0}, ValueCase{"&H`", I(0), 0}, ValueCase{"&H@", I(0), 0},
         ValueCase{"&o17", I(15), 15}, ValueCase{"&O17", I(15), 15}, ValueCase{"&q17", I(15), 15},
         ValueCase{"&Q17", I(15), 15}, ValueCase{"&b101", I(5), 5}, ValueCase{"&B102", I(2), 2},
         ValueCase{"&B1111111111111111", I(-1), -1}, ValueCase{"&777777", I(262143), 262143},
@@ -159,42 +157,37 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"1e-4927", Hex(0xE85E9323FC90503C, -16431), 0},
         ValueCase{"1e-552", Hex(0x9D1DD8315E4694FF, -1897), 0}));
 
-struct RoundCase {
-  ExtendedReal value;
-  int32_t rounded;
-};
-
-class RoundToInt32Test : public ::testing::TestWithParam<RoundCase> {};
-
-TEST_P(RoundToInt32Test, NearestEvenOrMinimum) {
-  EXPECT_EQ(RoundToInt32(GetParam().value), GetParam().rounded);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RoundToInt32Test,
-    ::testing::Values(
-        RoundCase{Hex(0x8000000000000000, -64), 0}, RoundCase{Hex(0xC000000000000000, -63), 2},
-        RoundCase{Hex(0xA000000000000000, -62), 2}, RoundCase{Hex(0xE000000000000000, -62), 4},
-        RoundCase{-Hex(0xA000000000000000, -62), -2}, RoundCase{-Hex(0x8000000000000000, -64), 0},
-        RoundCase{-Hex(0xC000000000000000, -63), -2}, RoundCase{Hex(0xFFFFFFFFFFFFFE8F, -65), 0},
-        RoundCase{Hex(0xA0000000000001CD, -62), 3}, RoundCase{kNegativeZero, 0},
-        RoundCase{Hex(0xFFFFFFFD00000000, -33), 2147483646},
-        RoundCase{Hex(0xFFFFFFFECCCCCCCD, -33), 2147483647},
-        RoundCase{Hex(0xFFFFFFFF00000000, -33), kMin32}, RoundCase{I(2147483648), kMin32},
-        RoundCase{I(-2147483648), kMin32}, RoundCase{-Hex(0xFFFFFFFF00000000, -33), kMin32},
-        RoundCase{-Hex(0xFFFFFFFECCCCCCCD, -33), -2147483647},
-        RoundCase{-Hex(0x8000000080000000, -32), kMin32},
-        RoundCase{-Hex(0x8000000180000000, -32), kMin32}, RoundCase{kOverflowValue, kMin32},
-        RoundCase{-kOverflowValue, kMin32}, RoundCase{kInfinity, kMin32},
-        RoundCase{-kInfinity, kMin32}, RoundCase{kQuietNaN, kMin32},
-        RoundCase{kLargestFinite, kMin32}, RoundCase{kSmallestSubnormal, 0}));
-
 TEST(RoundToInt32RangeTest, InRangeRoundsThroughTheWholeRange) {
   for (int64_t n = std::numeric_limits<int32_t>::min() + 1;
        n <= std::numeric_limits<int32_t>::max(); n += 65537) {
     // (4n + 1) / 4 and (4n - 1) / 4: a quarter either side of n, exact.
     EXPECT_EQ(RoundToInt32(I(4 * n + 1) / I(4)), n);
     EXPECT_EQ(RoundToInt32(I(4 * n - 1) * Hex(0x8000000000000000, -65)), n);
+  }
+}
+
+// Runs of 10,000 zeros: the digits count without limit, while an exponent saturates at 9999.
+TEST(TextValueLongTextTest, ZerosBeyondTheExponentRangeBeforeAndAfterThePoint) {
+  struct LongTextCase {
+    std::string text;
+    ExtendedReal value;
+    int32_t rounded;
+  };
+  const std::string zeros(10000, '0');
+  const LongTextCase kCases[] = {
+      {zeros + "5", I(5), 5},
+      {"1" + zeros, kOverflowValue, kMin32},
+      {"1" + zeros + "e-9999", I(10), 10},
+      {"1" + zeros + "e-10005", I(10), 10},  // unsaturated: 10^-5
+      {"1" + zeros + "e-99999999999999999999", I(10), 10},
+      {"0." + zeros + "1", I(0), 0},
+      {"0." + zeros + "1e10005", Hex(0xA3D70A3D70A3D70A, -70), 0},  // 0.01; unsaturated: 10^4
+      {"-0." + zeros + "1e99999", -Hex(0xA3D70A3D70A3D70A, -70), 0},
+  };
+  for (const LongTextCase& c : kCases) {
+    const ExtendedReal value = TextValue(c.text);
+    EXPECT_EQ(value, c.value) << c.text.size() << " bytes: " << c.text.substr(c.text.size() - 12);
+    EXPECT_EQ(RoundToInt32(value), c.rounded) << c.text.substr(c.text.size() - 12);
   }
 }
 

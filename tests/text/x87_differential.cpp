@@ -176,8 +176,11 @@ std::string CompareOperationsWithX87(ExtendedReal a, ExtendedReal b) {
   const long double x = ToX87(a), y = ToX87(b);
   const ExtendedReal infinity = ExtendedReal::Infinity(b.negative());
   const long double x87_infinity = ToX87(infinity);
+  // One x87 product is the reference for both operand orders: the compiler treats long double
+  // multiplication as commutative and would emit the same instruction for y * x.
+  const long double product = x * y;
   const ExtendedReal results[] = {a * b, b * a, a / b, b / a, -a, a / infinity};
-  const long double x87_results[] = {x * y, y * x, x / y, y / x, -x, x / x87_infinity};
+  const long double x87_results[] = {product, product, x / y, y / x, -x, x / x87_infinity};
   const char* names[] = {"a*b", "b*a", "a/b", "b/a", "-a", "a/inf"};
   for (int i = 0; i < 6; ++i) {
     std::string difference = Differs(Describe(names[i], a, b), results[i], x87_results[i]);

@@ -24,7 +24,7 @@ class DataFileTest : public ::testing::Test {
 
 struct ExistsCase {
   const char* name;
-  bool directory;
+  uint32_t attributes;  // as FindFirst reports them, beside the normal or directory bit
   const char* asked;
   bool expected;
   int lookups;
@@ -35,7 +35,8 @@ class FileExistsTest : public ::testing::TestWithParam<ExistsCase> {};
 TEST_P(FileExistsTest, AnswersFromTheDirectoryLookupOnly) {
   const ExistsCase c = GetParam();
   MemoryFiles files;
-  files.files[c.name].directory = c.directory;
+  files.files[c.name].directory = (c.attributes & kAttributeDirectory) != 0;
+  files.files[c.name].attributes = c.attributes;
   EXPECT_EQ(FileExists(files, c.asked), c.expected);
   int lookups = 0;
   for (const std::string& call : files.calls) lookups += call.rfind("FindFirst", 0) == 0;
@@ -43,16 +44,18 @@ TEST_P(FileExistsTest, AnswersFromTheDirectoryLookupOnly) {
   EXPECT_EQ(files.open_handles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FileExistsTest,
-                         ::testing::Values(ExistsCase{"MYSTIC.DAT", false, "MYSTIC.DAT", true, 1},
-                                           ExistsCase{"MYSTIC.DAT", true, "MYSTIC.DAT", false, 1},
-                                           ExistsCase{"OTHER.DAT", false, "MYSTIC.DAT", false, 1},
-                                           ExistsCase{"", false, "", false, 0},
-                                           ExistsCase{"A?", false, "A?", false, 0},
-                                           ExistsCase{"*", false, "*", false, 0},
-                                           ExistsCase{"C:", false, "C:", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileExistsTest,
+    ::testing::Values(ExistsCase{"MYSTIC.DAT", 0, "MYSTIC.DAT", true, 1},
+                      ExistsCase{"MYSTIC.DAT", kAttributeDirectory, "MYSTIC.DAT", false, 1},
+                      ExistsCase{"MYSTIC.DAT", kAttributeVolumeLabel, "MYSTIC.DAT", false, 1},
+                      // read-only, hidden, system, archive: still a file
+                      ExistsCase{"MYSTIC.DAT", 0x27, "MYSTIC.DAT", true, 1},
+                      ExistsCase{"OTHER.DAT", 0, "MYSTIC.DAT", false, 1},
+                      ExistsCase{"", 0, "", false, 0}, ExistsCase{"A?", 0, "A?", false, 0},
+                      ExistsCase{"*", 0, "*", false, 0}, ExistsCase{"C:", 0, "C:", false, 0}));
 
-TEST(FileExistsFailureTest, FailedCloseOfTheLookupAnswersFalseAndRaisesNothing) {
+TEST(FileExistsFailureTest, FailedCloseOfTheLookupAnswersFalse) {
   MemoryFiles files;
   files.files[kDataFileName] = {};
   files.FailCall(2, 6);

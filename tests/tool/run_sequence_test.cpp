@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ArgumentCase{"250", 250, false}, ArgumentCase{"500 /P", 500, true},
                       ArgumentCase{"500 /p", 500, true}, ArgumentCase{"/P 500", 0, true},
                       ArgumentCase{"/P", 0, true}, ArgumentCase{"x/Py", 0, true},
+                      ArgumentCase{"1", 1, false}, ArgumentCase{"0.51", 1, false},
                       ArgumentCase{"0.5", 0, false}, ArgumentCase{"1.5", 2, false},
                       ArgumentCase{"2.5", 2, false}, ArgumentCase{"-7", 0, false},
                       ArgumentCase{"3E9", 0, false}, ArgumentCase{"2147483647", 2147483647, false},
@@ -229,7 +230,7 @@ struct TrappedCase {
   int64_t read_only_or_type;  // 0: plain file; 1: read-only; 3: a pipe
   ErrorNumber number;
   std::string message;
-  bool file_changes;
+  bool field_written;  // the failure comes after the write: the field holds 99
 };
 
 class TrappedFailureTest : public RunTest, public ::testing::WithParamInterface<TrappedCase> {};
@@ -260,9 +261,12 @@ TEST_P(TrappedFailureTest, AbendReportTerminationLineAndExitCode) {
                           "",
                       }));
   EXPECT_EQ(ExitCode(), c.number);
-  if (!c.file_changes) {
-    EXPECT_EQ(DataFileBytes(), before);
+  std::vector<uint8_t> expected = before;
+  if (c.field_written) {
+    expected[9] = 99;
+    expected[10] = expected[11] = expected[12] = 0;
   }
+  EXPECT_EQ(DataFileBytes(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -359,6 +363,29 @@ TEST_F(RunTest, StorageThatNeverComesBackStillEndsTheRun) {
                           "",
                           kBannerLine,
                           "*** ABend 7 : ",
+                          " Dunrovik v1.0.G terminated { Err 7 } ",
+                          "",
+                      }));
+  EXPECT_EQ(ExitCode(), 7u);
+}
+
+TEST_F(RunTest, FailureAtEveryPassOfTheEndingSequenceEntersTheTrapFourTimes) {
+  DataFileBytes() = FileWithCount({1, 0, 0, 0});
+  files.files[kDataFileName].read_only = true;
+  // Every copy of the two-byte tail fails: before the trap is armed that is only recorded (the
+  // tail reads as empty), then each pass of the pause step re-enters the trap with 7. The fourth
+  // entry disarms it and still reports; the next failure is only recorded, and the run ends
+  // without a pause.
+  AllocationFaults::FailSize(2);
+  Run("/P");
+  AllocationFaults::Reset();
+  EXPECT_EQ(Screen(), (std::vector<std::string>{
+                          "",
+                          kBannerLine,
+                          "*** ABend 70 : Permission denied",
+                          "*** ABend 7 : Out of memory",
+                          "*** ABend 7 : Out of memory",
+                          "*** ABend 7 : Out of memory",
                           " Dunrovik v1.0.G terminated { Err 7 } ",
                           "",
                       }));

@@ -319,13 +319,69 @@ TEST(PosixFileHoldTest, NoOtherProcessGetsTheFileWhileThePortHoldsIt) {
   EXPECT_EQ(after.report, "free");
 }
 
-// ---- permissions and limits (in children) ----
-
 // Drops root privileges in a child so that file permissions apply, as they do to users.
 bool BecomeUnprivileged() {
   if (geteuid() != 0) return true;
   return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
 }
+
+// ---- the locks alone ----
+
+// A user who neither owns the file nor is root cannot take a lease: then the flock and the
+// open-file-description lock are all that keep a second opener out, and each must do it alone.
+struct LockHolderCase {
+  const char* name;
+  std::function<bool()> hold;  // runs in another process, which keeps the file open
+};
+
+const LockHolderCase kLockHolders[] = {
+    {"flock_alone",
+     [] {
+       const int fd = open("MYSTIC.DAT", O_RDONLY);
+       return fd >= 0 && flock(fd, LOCK_SH) == 0;
+     }},
+    {"ofd_lock_alone",
+     [] {
+       const int fd = open("MYSTIC.DAT", O_RDONLY);
+       struct flock whole_file = {};
+       whole_file.l_type = F_RDLCK;
+       whole_file.l_whence = SEEK_SET;
+       return fd >= 0 && fcntl(fd, F_OFD_SETLK, &whole_file) == 0;
+     }},
+};
+
+// An unprivileged opener's report: whether a lease is refused to it, then its open's result.
+std::string OpenWithoutLease() {
+  if (!BecomeUnprivileged()) return "could not drop privileges";
+  const int probe = open("MYSTIC.DAT", O_RDONLY);
+  const bool lease_refused = fcntl(probe, F_SETLEASE, F_RDLCK) != 0 && errno == EACCES;
+  close(probe);
+  PosixFilePort port;
+  const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+  return std::string(lease_refused ? "no lease" : "lease") + ", open " +
+         (file == kInvalidFileHandle ? std::to_string(port.GetLastError()) : "ok");
+}
+
+class PosixFileLockTest : public testing::TestWithParam<LockHolderCase> {};
+
+TEST_P(PosixFileLockTest, EachLockAloneRefusesAnOpenerThatHasNoLease) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to open a file of another user";
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "0123456789abc");
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod("MYSTIC.DAT", 0666), 0);
+  EXPECT_EQ(RunInChild(OpenWithoutLease).report, "no lease, open ok");
+  HoldingChild holder(GetParam().hold);
+  ASSERT_TRUE(holder.held());
+  EXPECT_EQ(RunInChild(OpenWithoutLease).report, "no lease, open 32");
+  holder.Release();
+  EXPECT_EQ(RunInChild(OpenWithoutLease).report, "no lease, open ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, PosixFileLockTest, testing::ValuesIn(kLockHolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- permissions and limits (in children) ----
 
 TEST(PosixFileLimitsTest, ReadOnlyFileOpensForReadingOnly) {
   TempDirectory directory;
