@@ -585,12 +585,16 @@ TEST(ConsolePtyTest, AContinueDuringTheEndingHandlerLeavesTheTerminalCooked) {
   usleep(50 * 1000);
   kill(terminal.child(), SIGCONT);
   int status = 0;
-  waitpid(terminal.child(), &status, 0);
+  while (waitpid(terminal.child(), &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    usleep(10 * 1000);
+  }
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_TRUE(IsCooked(side));
   tcflow(side, TCOON);
+  if (took >= std::chrono::seconds(3)) waitpid(terminal.child(), &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   close(side);
 }
 
