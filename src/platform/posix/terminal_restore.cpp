@@ -30,7 +30,7 @@ int output_fd = -1;
 volatile sig_atomic_t drawn = 0;  // cells drawn since the last restore: the closing is owed
 char closing[kMaxClosing];
 std::size_t closing_length = 0;
-volatile sig_atomic_t ending = 0;  // the process is ending: raw mode never comes back
+volatile sig_atomic_t ending = 0;         // the process is ending: raw mode never comes back
 volatile sig_atomic_t cursor_hidden = 0;  // the tool's cursor is hidden on the terminal
 volatile sig_atomic_t hide_on_resume = 0;
 volatile sig_atomic_t resumed = 0;

@@ -54,8 +54,9 @@ void RestoreTerminal();
 // As RestoreTerminal, for a process that is ending: from now on nothing sets raw mode again, not
 // even a continue that arrives meanwhile.
 void RestoreTerminalAtEnd();
-// After a stop (unless the process is ending): in the foreground, raw mode again if the tool was in it (over the modes the
-// terminal has now) and the cursor hidden again if the tool hid it. Marks the screen as changed.
+// After a stop (unless the process is ending): in the foreground, raw mode again if the tool was in
+// it (over the modes the terminal has now) and the cursor hidden again if the tool hid it. Marks
+// the screen as changed.
 void ResumeTerminal();
 // True once after each resume: the screen may have changed while the process was stopped.
 bool TakeResumed();

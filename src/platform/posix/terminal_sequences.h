@@ -5,10 +5,10 @@
 
 namespace dunrovik::sequences {
 
-constexpr std::string_view kIntroducer = "\x1b[";          // CSI: parameters and a final byte follow
-constexpr char kCursorPositionFinal = 'H';                  // CUP: CSI row ; column H, 1-based
-constexpr char kCursorForwardFinal = 'C';                   // CUF: CSI count C
-constexpr char kAttributesFinal = 'm';                      // SGR: CSI attributes m
+constexpr std::string_view kIntroducer = "\x1b[";  // CSI: parameters and a final byte follow
+constexpr char kCursorPositionFinal = 'H';         // CUP: CSI row ; column H, 1-based
+constexpr char kCursorForwardFinal = 'C';          // CUF: CSI count C
+constexpr char kAttributesFinal = 'm';             // SGR: CSI attributes m
 constexpr std::string_view kDefaultAttributes = "\x1b[0m";  // the terminal's own colours
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";

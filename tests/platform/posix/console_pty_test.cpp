@@ -54,7 +54,7 @@ class PseudoTerminal {
       close(report[0]);
       close(master_);
       setsid();
-      setenv("TERM", "xterm", 1);  // a terminal that answers questions
+      setenv("TERM", "xterm", 1);                              // a terminal that answers questions
       const int terminal = open(slave_name_.c_str(), O_RDWR);  // becomes the controlling one
       if (terminal_output) dup2(terminal, 1);
       signal(SIGHUP, SIG_IGN);  // as the tool does; the test hangs up the terminal
@@ -317,14 +317,12 @@ struct QuestionCase {
 };
 
 TEST(ConsolePtyTest, TheCursorQuestionWaitsForTheTerminalOrFallsBackToTheBottomRow) {
+  // A slow link: the answer comes late, yet it comes. Without an answer the limit passes.
   const QuestionCase kCases[] = {
-      {"xterm", 0, "4,1 asked"},
-      {"xterm", 1000, "4,1 asked"},  // a slow link: the answer comes late, yet it comes
-      {"xterm", -1, "0,9 asked"},    // the limit passes
-      {"dumb", -1, "0,9 not asked"},
-      {"", -1, "0,9 not asked"},
-      {nullptr, -1, "0,9 not asked"},
+      {"xterm", 0, "4,1 asked"},     {"xterm", 1000, "4,1 asked"}, {"xterm", -1, "0,9 asked"},
+      {"dumb", -1, "0,9 not asked"}, {"", -1, "0,9 not asked"},    {nullptr, -1, "0,9 not asked"},
   };
+
   for (const QuestionCase& c : kCases) {
     PseudoTerminal terminal;
     terminal.Start(
@@ -607,9 +605,9 @@ struct EndingCase {
 
 TEST(ConsolePtyTest, TheFreshLineAtTheEndOnlyWhereTheCursorIsNotAtTheStartOfAnEmptyRow) {
   const EndingCase kCases[] = {
-      {3, 2, "abc\r\r\n"},   // after the text: a fresh line
-      {0, 3, "abc\r\r\n"},   // at the start of the next row (an error ending): the cursor goes
-                               // there, nothing more
+      {3, 2, "abc\r\r\n"},    // after the text: a fresh line
+      {0, 3, "abc\r\r\n"},    // at the start of the next row (an error ending): the cursor goes
+                              // there, nothing more
       {0, 2, "abc\r\r\r\n"},  // at the start of the row drawn on: a fresh line below it
   };
   for (const EndingCase& c : kCases) {
