@@ -62,6 +62,22 @@ def tool_processes_in(directory):
     return found
 
 
+def wait_until_ignored(pid, signal_number, timeout=10.0):
+    """Polls process `pid` until it ignores the signal. An emulator's own dispositions do not
+    show the program's: there a generous pause stands in for the look."""
+    if EMULATOR:
+        time.sleep(3.0)
+        return
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        with open("/proc/%d/status" % pid) as f:
+            ignored = next(int(line.split()[1], 16) for line in f if line.startswith("SigIgn:"))
+        if ignored & (1 << (signal_number - 1)):
+            return
+        time.sleep(0.02)
+    raise AssertionError("the tool never came to ignore signal %d" % signal_number)
+
+
 def pane_tty_of(pane):
     return pane._tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
 
@@ -483,6 +499,7 @@ class ToolTest(unittest.TestCase):
             termios.tcflow(terminal, termios.TCOOFF)
             open(os.path.join(self.dir, "go"), "w").close()
             tool = pane.tool_pid()
+            wait_until_ignored(tool, signal.SIGINT)  # the run has taken over its signals
             pane.keys("C-c")
             pane.keys("C-\\")
             time.sleep(0.3)
