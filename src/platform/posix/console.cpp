@@ -67,7 +67,7 @@ void AppendAttributeSequence(std::string* out, int attribute) {
   out->push_back(sequences::kAttributesFinal);
 }
 
-// The terminal asks nothing of a terminal that cannot answer: TERM unset, empty or "dumb".
+// A terminal that cannot answer is asked nothing: TERM unset, empty or "dumb".
 bool TerminalAnswersQuestions() {
   const char* type = std::getenv("TERM");
   return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;

@@ -79,6 +79,16 @@ bool ApplyRawMode(int fd) {
   return false;
 }
 
+// Writes what the terminal takes of `bytes` within `wait_ms`: the descriptor is non-blocking
+// meanwhile, so neither a suspended terminal nor another writer holding it can stop the caller.
+void WriteWithoutBlocking(int fd, const char* bytes, std::size_t length, int wait_ms) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  WriteAll(fd, bytes, length, wait_ms, WaitLimit::kInAll);
+  fcntl(fd, F_SETFL, flags);
+}
+
 void RegisterAtExitOnce() {
   static bool registered = false;
   if (!registered) registered = std::atexit(RestoreTerminal) == 0;
@@ -140,20 +150,6 @@ void RecordCursorHidden(int fd, bool hidden) {
   hide_on_resume = 0;
   RegisterAtExitOnce();
 }
-
-namespace {
-
-// Writes what the terminal takes of `bytes` within `wait_ms`: the descriptor is non-blocking
-// meanwhile, so neither a suspended terminal nor another writer holding it can stop the caller.
-void WriteWithoutBlocking(int fd, const char* bytes, std::size_t length, int wait_ms) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  WriteAll(fd, bytes, length, wait_ms, WaitLimit::kInAll);
-  fcntl(fd, F_SETFL, flags);
-}
-
-}  // namespace
 
 void RestoreTerminal() {
   const int saved_errno = errno;

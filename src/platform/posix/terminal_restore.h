@@ -2,7 +2,8 @@
 // the terminal's modes. The keyboard goes raw only while the tool needs it (the cursor query, the
 // pause); every way out of the process (normal end, fatal end, exit(), a signal) and every stop
 // puts back what the tool changed: the modes as they were before, the colours at the terminal's
-// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells.
+// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells
+// (the console port says which bytes do that: RecordClosing).
 //
 // Job control: a process that is not in its terminal's foreground process group never changes the
 // terminal's modes and writes nothing to it, so it is never stopped for terminal access.
