@@ -195,7 +195,28 @@ size_t CursorReportAt(const std::string& bytes, size_t at, int* row, int* column
   return 0;
 }
 
+// Length of a primary device attributes answer (ESC [ ? parameters c) starting at `at`, or 0.
+size_t DeviceAttributesAt(const std::string& bytes, size_t at) {
+  if (bytes.compare(at, 3, "\x1b[?") != 0) return 0;
+  for (size_t i = at + 3; i < bytes.size() && i - at < kMaxSequenceLength; ++i) {
+    const char c = bytes[i];
+    if (c == 'c') return i + 1 - at;
+    if (!(c >= '0' && c <= '9') && c != ';') return 0;
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool TakeDeviceAttributes(std::string* bytes) {
+  for (size_t at = bytes->find('\x1b'); at != std::string::npos; at = bytes->find('\x1b', at + 1)) {
+    if (size_t length = DeviceAttributesAt(*bytes, at)) {
+      bytes->erase(at, length);
+      return true;
+    }
+  }
+  return false;
+}
 
 bool TakeCursorReport(std::string* bytes, int* row, int* column) {
   for (size_t at = bytes->find('\x1b'); at != std::string::npos; at = bytes->find('\x1b', at + 1)) {

@@ -51,4 +51,8 @@ class KeyDecoder {
 // its row and column. Bytes around it (keys typed ahead) stay in place. False when there is none.
 bool TakeCursorReport(std::string* bytes, int* row, int* column);
 
+// Finds a primary device attributes answer (ESC [ ? parameters c) in `bytes` and removes it,
+// leaving the bytes around it in place. False when there is none.
+bool TakeDeviceAttributes(std::string* bytes);
+
 }  // namespace dunrovik

@@ -6,7 +6,11 @@ Each case runs the tool in a fresh directory inside its own tmux pane, reads the
 capture-pane, and checks the exit code and the bytes of the data file. With --emulator the tool of
 a cross build runs through that command prefix (e.g. qemu-aarch64).
 """
+import fcntl
 import os
+import pty
+import re
+import select
 import shlex
 import shutil
 import signal
@@ -14,6 +18,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -21,6 +26,12 @@ TOOL = None  # the path of the tool
 EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words
 TOOL_COMMAND = None  # the shell command that starts the tool
 BANNER = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
+RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_relay.py")
+# Run after the tool on the same terminal: whatever the tool left in the terminal's input (a late
+# answer to its question) is what the next reader gets.
+LEFT_OVER_READER = ("python3 -c 'import os,select,time,tty; tty.setraw(0); time.sleep(1.5); "
+                    "r = select.select([0], [], [], 0)[0]; "
+                    "print(\"left=%r\" % (os.read(0, 4096) if r else b\"\"), end=\"\\r\\n\")'")
 
 
 def data_file(count_bytes, length=16):
@@ -37,6 +48,81 @@ def runs_the_tool(pid):
         words = f.read().decode().split("\0")
     return (os.readlink("/proc/%s/exe" % pid) == os.path.realpath(shutil.which(EMULATOR[0]))
             and words[len(EMULATOR):len(EMULATOR) + 1] == [TOOL])
+
+
+def tool_processes_in(directory):
+    """The ids of processes that run the tool with `directory` as their working directory."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/cwd" % pid) == directory and runs_the_tool(pid):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def wait_until_ignored(pid, signal_number, timeout=10.0):
+    """Polls process `pid` until it ignores the signal. An emulator's own dispositions do not
+    show the program's: there a generous pause stands in for the look."""
+    if EMULATOR:
+        time.sleep(3.0)
+        return
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        with open("/proc/%d/status" % pid) as f:
+            ignored = next(int(line.split()[1], 16) for line in f if line.startswith("SigIgn:"))
+        if ignored & (1 << (signal_number - 1)):
+            return
+        time.sleep(0.02)
+    raise AssertionError("the tool never came to ignore signal %d" % signal_number)
+
+
+def pane_tty_of(pane):
+    return pane._tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+
+
+def strip_control_sequences(output):
+    """`output` without its CSI sequences and bells: the text and line ends it shows."""
+    return re.sub(rb"\x1b\[[0-9;?]*[@-~]|\a", b"", output)
+
+
+def run_on_answering_terminal(command, directory):
+    """Runs `command` on a pseudo-terminal of 80 x 24 cells that answers the cursor question with
+    row 3, column 1, and gives every byte the command wrote to it. Output processing is off, so
+    these are the command's own bytes."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, bytes([24, 0, 80, 0, 0, 0, 0, 0]))
+    modes = termios.tcgetattr(slave)
+    modes[1] &= ~termios.OPOST
+    termios.tcsetattr(slave, termios.TCSANOW, modes)
+
+    def controlling_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    child = subprocess.Popen(command, cwd=directory, stdin=slave, stdout=slave, stderr=slave,
+                             env=dict(os.environ, TERM="xterm"), preexec_fn=controlling_terminal)
+    os.close(slave)
+    output = b""
+    answered = False
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        if not select.select([master], [], [], 0.1)[0]:
+            if child.poll() is not None:
+                break
+            continue
+        try:
+            data = os.read(master, 4096)
+        except OSError:
+            break
+        output += data
+        if not answered and b"\x1b[6n" in output:
+            os.write(master, b"\x1b[3;1R\x1b[?1;2c")
+            answered = True
+    child.wait(timeout=10)
+    os.close(master)
+    return output
 
 
 class Pane:
@@ -132,7 +218,15 @@ class ToolTest(unittest.TestCase):
     def tearDown(self):
         for pane in self.panes:
             pane.close()
+        # No run of the tool outlives its test, not even one whose terminal went away.
+        end = time.monotonic() + 2.0
+        while tool_processes_in(self.dir) and time.monotonic() < end:
+            time.sleep(0.05)
+        left = tool_processes_in(self.dir)
+        for pid in left:
+            os.kill(pid, signal.SIGKILL)
         shutil.rmtree(self.dir, ignore_errors=True)
+        self.assertEqual(left, [], "runs of the tool outlived the test")
 
     def write_data(self, content, name="MYSTIC.DAT"):
         path = os.path.join(self.dir, name)
@@ -217,6 +311,7 @@ class ToolTest(unittest.TestCase):
             pane = self.run_tool("7 /p", before="ulimit -c 0; stty -g > .stty-before; ",
                                  after="stty -g > .stty-after; ")
             pane.wait_for_text("Press any key")
+            pane.wait_for_raw_mode()
             os.kill(pane.tool_pid(), signal_number)
             self.assertEqual(pane.exit_code(), 128 + signal_number)  # ended by that very signal
             self.stty_same()
@@ -235,7 +330,9 @@ class ToolTest(unittest.TestCase):
         # The shell saw the stop and took the job back to the foreground with fg, which names it.
         rows = pane.wait_for_rows(lambda rows: any(TOOL in row for row in rows))
         fg_row = max(i for i, row in enumerate(rows) if TOOL in row)
-        time.sleep(1.0)  # the run asks where the cursor now stands before keys come
+        # Raw again: keys typed from here on are the pause's, even while the run asks where the
+        # cursor now stands.
+        pane.wait_for_raw_mode()
         pane.keys("-l", "abc")
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 0)
@@ -389,6 +486,131 @@ class ToolTest(unittest.TestCase):
                     self.assertEqual(self.read_data(), before)
                 else:
                     self.assertFalse(os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")))
+
+    def test_ctrl_c_ctrl_backslash_and_a_hang_up_while_signal_keys_work_change_nothing(self):
+        before = data_file(b"\x01\x00\x00\x00")
+        self.write_data(before)
+        # No question (TERM=dumb) and the terminal's output suspended from the start: the run
+        # stays in its first drawing with the terminal cooked, where Ctrl+C and Ctrl+\ are signals.
+        pane = self.run_tool("250", prefix="TERM=dumb ",
+                             before="while [ ! -e go ]; do sleep 0.05; done; ")
+        terminal = os.open(pane_tty_of(pane), os.O_RDWR | os.O_NOCTTY)
+        try:
+            termios.tcflow(terminal, termios.TCOOFF)
+            open(os.path.join(self.dir, "go"), "w").close()
+            tool = pane.tool_pid()
+            wait_until_ignored(tool, signal.SIGINT)  # the run has taken over its signals
+            pane.keys("C-c")
+            pane.keys("C-\\")
+            time.sleep(0.3)
+            os.kill(tool, signal.SIGHUP)
+            time.sleep(0.3)
+            self.assertEqual(tool_processes_in(self.dir), [tool])
+        finally:
+            termios.tcflow(terminal, termios.TCOON)
+            os.close(terminal)
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertIn("-=> Mystic Caller Count set to 250", self.lines(pane))
+        self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
+
+    def test_sigterm_with_the_output_suspended_ends_the_run_within_a_second(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.run_tool("7 /p", before="stty -g > .stty-before; ", after="stty -g > .stty-after; ")
+        pane.wait_for_text("Press any key")
+        pane.wait_for_raw_mode()
+        terminal = os.open(pane_tty_of(pane), os.O_RDWR | os.O_NOCTTY)
+        try:
+            termios.tcflow(terminal, termios.TCOOFF)  # Ctrl+S, or a stalled link
+            tool = pane.tool_pid()
+            start = time.monotonic()
+            os.kill(tool, signal.SIGTERM)
+            while tool_processes_in(self.dir) and time.monotonic() - start < 5:
+                time.sleep(0.02)
+            took = time.monotonic() - start
+        finally:
+            termios.tcflow(terminal, termios.TCOON)
+            os.close(terminal)
+        self.assertLess(took, 1.0)
+        self.assertEqual(pane.exit_code(), 128 + signal.SIGTERM)
+        self.stty_same()
+
+    def test_a_hang_up_at_the_pause_ends_the_run_without_spinning(self):
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.run_tool("7 /p")
+        pane.wait_for_text("Press any key")
+        pane.wait_for_raw_mode()
+        tool = pane.tool_pid()
+        time.sleep(0.5)
+        with open("/proc/%d/stat" % tool) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu_seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        start = time.monotonic()
+        pane.close()  # the terminal goes away
+        while tool_processes_in(self.dir) and time.monotonic() - start < 5:
+            time.sleep(0.02)
+        self.assertLess(time.monotonic() - start, 1.0)
+        self.assertLess(cpu_seconds, 0.5 if not EMULATOR else 3.0)  # it waited without spinning
+
+    def test_an_error_ending_leaves_no_blank_row_before_the_shell(self):
+        pane = self.run_tool("5", after="printf @; ")
+        self.assertEqual(pane.exit_code(), 2)
+        lines = self.lines(pane)
+        at = lines.index(" Dunrovik v1.0.G terminated { Err 2 }")
+        self.assertEqual(lines[at + 1], "@", "\n".join(lines))
+
+    def relayed_run(self, arguments, mute=False):
+        """The tool behind a link that holds every byte back 0.3 s each way, after two rows of
+        output, followed by a reader of what it left in its terminal's input."""
+        command = "printf 'pre1\\npre2\\n'; %s %s; echo rc=$?; %s" % (TOOL_COMMAND, arguments,
+                                                                     LEFT_OVER_READER)
+        relay = [sys.executable, RELAY] + (["--mute"] if mute else []) + ["0.3", command]
+        pane = Pane(self.dir, shlex.join(relay))
+        self.panes.append(pane)
+        return pane
+
+    def test_over_a_slow_link_the_run_draws_below_the_command_line(self):
+        before = data_file(b"\xdb\x02\x00\x00")
+        self.write_data(before)
+        pane = self.relayed_run("250")
+        rows = pane.wait_for_rows(lambda rows: any(row.startswith("left=") for row in rows), 20)
+        self.assertEqual([row.rstrip() for row in rows[:10]], [
+            "pre1",
+            "pre2",
+            "",
+            BANNER,
+            "-=> Args specified [ 250 ] val =  250",
+            "-=> Existing Caller Count =  731",
+            "-=> Mystic Caller Count set to 250",
+            " Dunrovik v1.0.G terminated { Ok }",
+            "rc=0",
+            "left=b''",  # nothing of the dialogue reaches whoever reads the terminal next
+        ])
+        self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
+
+    def test_a_terminal_that_never_answers_is_given_up_within_the_limit(self):
+        self.write_data(data_file(b"\x05\x00\x00\x00"))
+        start = time.monotonic()
+        pane = self.relayed_run("9", mute=True)
+        rows = pane.wait_for_rows(lambda rows: any(row.startswith("left=") for row in rows), 20)
+        lines = [row.rstrip() for row in rows]
+        self.assertLess(time.monotonic() - start, 3.0 + 1.5 + 4.0)  # the limit, the reader, the link
+        # Without an answer the run starts on the bottom row and scrolls.
+        self.assertIn(" Dunrovik v1.0.G terminated { Ok }", lines)
+        self.assertIn("rc=0", lines)
+        self.assertIn("left=b''", lines)
+        self.assertEqual(self.read_data()[9:13], b"\x09\x00\x00\x00")
+
+    def test_a_plain_run_writes_little_more_than_the_text_it_shows(self):
+        self.write_data(data_file(b"\xdb\x02\x00\x00"))
+        shown = ["", BANNER, "-=> Args specified [ 250 ] val =  250", "-=> Existing Caller Count =  731",
+                 "-=> Mystic Caller Count set to 250", " Dunrovik v1.0.G terminated { Ok }"]
+        written = run_on_answering_terminal([*EMULATOR, TOOL, "250"], self.dir)
+        # What the terminal shows, read back without the control sequences: the text, row by row
+        # (the rows after the question's answer, row 3), and a fresh line for the shell.
+        text = strip_control_sequences(written)
+        self.assertEqual([row.rstrip() for row in text.decode().split("\r\n")], shown + [""])
+        self.assertLessEqual(len(written), 1.25 * len(text),
+                             "%d bytes written for %d bytes of text: %r" % (len(written), len(text), written))
 
     # --- real file faults ---
 

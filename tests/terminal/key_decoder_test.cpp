@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "fakes/memory_console.h"
@@ -159,6 +160,24 @@ TEST(TakeCursorReportTest, FindsTheReportAmongTypedKeys) {
       EXPECT_EQ(row, c.row);
       EXPECT_EQ(column, c.column);
     }
+  }
+}
+
+TEST(TakeDeviceAttributesTest, FindsTheAnswerAmongTypedKeysAndReports) {
+  const std::pair<std::string, std::string> kAnswers[] = {
+      {"\x1b[?1;2c", ""},
+      {"a\x1b[3;1R\x1b[?62;22cb", "a\x1b[3;1Rb"},
+      {"\x1b[?6c\x1b[?1;2c", "\x1b[?1;2c"},  // one answer at a time
+  };
+  for (const auto& [bytes, rest] : kAnswers) {
+    std::string left = bytes;
+    EXPECT_TRUE(TakeDeviceAttributes(&left)) << testing::PrintToString(bytes);
+    EXPECT_EQ(left, rest);
+  }
+  for (const std::string bytes : {"\x1b[1;2c", "\x1b[?1;2", "\x1b[?1x2c", "c", ""}) {
+    std::string left = bytes;
+    EXPECT_FALSE(TakeDeviceAttributes(&left)) << testing::PrintToString(bytes);
+    EXPECT_EQ(left, bytes);
   }
 }
 

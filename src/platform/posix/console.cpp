@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminal_sequences.h"
 #include "terminal/cp437.h"
 
 namespace dunrovik {
@@ -27,12 +32,12 @@ void AppendNumber(std::string* out, int value) {
 }
 
 // CUP: 1-based row;column.
-void AppendCursorMove(std::string* out, int x, int y) {
-  out->append("\x1b[");
+void AppendCursorPosition(std::string* out, int x, int y) {
+  out->append(sequences::kIntroducer);
   AppendNumber(out, y + 1);
   out->push_back(';');
   AppendNumber(out, x + 1);
-  out->push_back('H');
+  out->push_back(sequences::kCursorPositionFinal);
 }
 
 // Windows colour bits (blue 1, green 2, red 4, intensity 8) as an ANSI colour index (red 1,
@@ -43,31 +48,29 @@ int AnsiColour(int windows_colour) {
 
 // The console's default attribute (light grey on black) stands for the terminal's own default
 // colours, so the tool's cells look like any other program's output on every terminal theme.
-constexpr uint16_t kDefaultAttribute = 7;
+constexpr int kDefaultAttribute = 7;
 
 // SGR for a Windows attribute: the terminal's defaults for the default attribute; otherwise the
 // foreground in the low nibble, the background in the next one.
-void AppendAttribute(std::string* out, uint16_t attribute) {
+void AppendAttributeSequence(std::string* out, int attribute) {
   if (attribute == kDefaultAttribute) {
-    out->append("\x1b[0m");
+    out->append(sequences::kDefaultAttributes);
     return;
   }
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x0F;
-  out->append("\x1b[0;");
+  out->append(sequences::kIntroducer);
+  out->append("0;");
   AppendNumber(out, ((foreground & 8) ? 90 : 30) + AnsiColour(foreground));
   out->push_back(';');
   AppendNumber(out, ((background & 8) ? 100 : 40) + AnsiColour(background));
-  out->push_back('m');
+  out->push_back(sequences::kAttributesFinal);
 }
 
-void AppendCells(std::string* out, const Cell* cells, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (i == 0 || cells[i].attribute != cells[i - 1].attribute) {
-      AppendAttribute(out, cells[i].attribute);
-    }
-    out->append(Cp437Utf8(cells[i].character));
-  }
+// A terminal that cannot answer is asked nothing: TERM unset, empty or "dumb".
+bool TerminalAnswersQuestions() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
 }
 
 }  // namespace
@@ -135,14 +138,26 @@ bool PosixConsolePort::Screen(ConsoleHandle handle, ScreenInfo* info) {
   ioctl(fd, TIOCGWINSZ, &size);
   info->width = size.ws_col > 0 ? size.ws_col : kFallbackWidth;
   info->height = size.ws_row > 0 ? size.ws_row : kFallbackHeight;
-  if (TakeResumed()) cursor_known_ = false;
+  if (TakeResumed()) {
+    cursor_known_ = false;
+    ForgetTerminalState();  // the shell drew meanwhile
+  }
   if (!cursor_known_) LearnCursor(fd, info->height);
   // A terminal that became smaller keeps the cursor inside.
+  width_ = info->width;
+  height_ = info->height;
   cursor_x_ = std::clamp(cursor_x_, 0, info->width - 1);
   cursor_y_ = std::clamp(cursor_y_, 0, info->height - 1);
+  if (terminal_.x >= width_ || terminal_.y >= height_) terminal_.known = false;
   info->cursor_x = cursor_x_;
   info->cursor_y = cursor_y_;
   return true;
+}
+
+void PosixConsolePort::ForgetTerminalState() {
+  terminal_.known = false;
+  terminal_attribute_ = kUnknownAttribute;
+  last_drawn_row_ = -1;
 }
 
 void PosixConsolePort::LearnCursor(int fd, int height) {
@@ -152,6 +167,7 @@ void PosixConsolePort::LearnCursor(int fd, int height) {
   if (AskCursorPosition(fd, &column, &row)) {
     cursor_x_ = column - 1;
     cursor_y_ = row - 1;
+    terminal_ = {true, cursor_x_, cursor_y_};
   } else {
     cursor_x_ = 0;  // no answer: the start of the bottom row, where a shell prompt usually is
     cursor_y_ = height - 1;
@@ -163,48 +179,132 @@ bool PosixConsolePort::KeysWaiting() const {
   return ioctl(tty_fd_, FIONREAD, &count) == 0 && count > 0;
 }
 
-// Sends a cursor position request to the terminal on `fd` and reads the answer from the keyboard
-// (the same device, as `fd` is the controlling terminal). Keys already waiting belong to whoever
-// reads next (the shell): no request is sent then, as the answer would queue up behind them.
+// Sends the cursor question to the terminal on `fd` and reads the answers from the keyboard (the
+// same device, as `fd` is the controlling terminal). Keys already waiting belong to whoever reads
+// next (the shell): no question is asked then, as the answers would queue up behind them.
 bool PosixConsolePort::AskCursorPosition(int fd, int* column, int* row) {
-  if (RoleOf(fd) != TerminalRole::kForeground || !OpenTty()) return false;
+  if (!TerminalAnswersQuestions() || RoleOf(fd) != TerminalRole::kForeground || !OpenTty()) {
+    return false;
+  }
   const bool was_raw = InRawMode();
   if (!EnterRawMode(tty_fd_)) return false;
   bool answered = false;
-  if (!KeysWaiting() && WriteToTerminal(fd, "\x1b[6n", 4)) answered = ReadCursorReport(row, column);
+  const std::string_view question = sequences::kAskCursorAndAttributes;
+  if (!KeysWaiting() && WriteToTerminal(fd, question.data(), question.size())) {
+    answered = ReadAnswers(row, column);
+  }
   if (!was_raw) LeaveRawMode();
   return answered;
 }
 
-// Reads byte by byte up to the end of the answer, so keys typed after it stay in the terminal's
-// queue. Keys typed before it are kept for the keyboard.
-bool PosixConsolePort::ReadCursorReport(int* row, int* column) {
+// Reads until the answer to the device attributes request is in (the position answer comes
+// before it, if at all) or the limit passes. Keys typed meanwhile go back to the terminal.
+bool PosixConsolePort::ReadAnswers(int* row, int* column) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
-  bool answered = false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kQuestionLimitMs);
+  bool complete = false;
   std::string bytes;
   for (auto left = deadline - Clock::now();
-       !answered && !input_ended_ && left > Clock::duration::zero();
+       !complete && !input_ended_ && left > Clock::duration::zero();
        left = deadline - Clock::now()) {
     const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
     const int byte = ReadKeyboardByte(static_cast<int>(left_ms) + 1);
-    if (byte < 0) continue;
-    bytes.push_back(static_cast<char>(byte));
-    answered = TakeCursorReport(&bytes, row, column);
+    if (byte >= 0) bytes.push_back(static_cast<char>(byte));
+    complete = byte == 'c' && TakeDeviceAttributes(&bytes);
   }
-  Decode(bytes);
-  if (decoder_.HasPartial()) decoder_.Finish(&queue_);
+  answers_owed_ = !complete;
+  const bool answered = TakeCursorReport(&bytes, row, column);
+  GiveBackKeys(bytes);
   return answered;
+}
+
+// Puts `typed`, and the keys typed after it, back into the terminal's input queue in their order,
+// for the pause or the shell. Where the system refuses, they are kept for the pause.
+void PosixConsolePort::GiveBackKeys(std::string typed) {
+  if (typed.empty()) return;
+  for (int byte = ReadKeyboardByte(0); byte >= 0; byte = ReadKeyboardByte(0)) {
+    typed.push_back(static_cast<char>(byte));
+  }
+  size_t given = 0;
+  while (given < typed.size() && ioctl(tty_fd_, TIOCSTI, &typed[given]) == 0) ++given;
+  Decode(typed.substr(given));
+  if (decoder_.HasPartial()) decoder_.Finish(&queue_);
 }
 
 bool PosixConsolePort::GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) {
   return Screen(handle, info);
 }
 
+// ---- the terminal's own cursor and attribute ----
+
+// Moves the terminal's cursor to (x, y) by the shortest means, and not at all when it is there.
+void PosixConsolePort::AppendMove(std::string* out, int x, int y) {
+  const TerminalCursor& at = terminal_;
+  if (at.known && at.x == x && at.y == y) return;
+  if (at.known && at.y == y && x == 0) {
+    out->append(sequences::kRowStart);
+  } else if (at.known && at.y + 1 == y && x == 0) {
+    out->append(sequences::kNextRowStart);  // not on the bottom row: nothing scrolls
+  } else if (at.known && at.y == y && x > at.x) {
+    out->append(sequences::kIntroducer);
+    if (x - at.x > 1) AppendNumber(out, x - at.x);
+    out->push_back(sequences::kCursorForwardFinal);
+  } else {
+    AppendCursorPosition(out, x, y);
+  }
+  terminal_ = {true, x, y};
+}
+
+void PosixConsolePort::AppendAttribute(std::string* out, int attribute) {
+  if (attribute == terminal_attribute_) return;
+  AppendAttributeSequence(out, attribute);
+  terminal_attribute_ = attribute;
+}
+
+// The cells from the terminal's cursor on. A glyph outside ASCII may take another width on some
+// terminals, and a cell in the last column leaves the cursor waiting to wrap: after either, the
+// terminal's cursor counts as unknown.
+void PosixConsolePort::AppendCells(std::string* out, const Cell* cells, int count) {
+  bool plain = true;
+  for (int i = 0; i < count; ++i) {
+    AppendAttribute(out, cells[i].attribute);
+    out->append(Cp437Utf8(cells[i].character));
+    plain = plain && cells[i].character >= 0x20 && cells[i].character < 0x7F;
+  }
+  terminal_.x += count;
+  if (!plain || terminal_.x >= width_) terminal_.known = false;
+}
+
+// What ends the drawing: the cursor back where the tool keeps it, the default colours, and a
+// fresh line unless the cursor stands at the start of a row with nothing drawn on it.
+std::string PosixConsolePort::Closing() {
+  const TerminalCursor terminal = terminal_;
+  std::string out;
+  AppendMove(&out, cursor_x_, cursor_y_);
+  terminal_ = terminal;
+  if (terminal_attribute_ != kDefaultAttribute) out.append(sequences::kDefaultAttributes);
+  if (cursor_x_ != 0 || last_drawn_row_ == cursor_y_) out.append(sequences::kNextRowStart);
+  return out;
+}
+
+void PosixConsolePort::PublishClosing(int fd) {
+  const std::string closing = Closing();
+  RecordClosing(fd, closing.data(), closing.size());
+}
+
 bool PosixConsolePort::Draw(ConsoleHandle handle, const std::string& bytes) {
   const int fd = static_cast<int>(handle);
-  RecordDrawing(fd);
-  return WriteToTerminal(fd, bytes.data(), bytes.size());
+  PublishClosing(fd);
+  return bytes.empty() || WriteToTerminal(fd, bytes.data(), bytes.size());
+}
+
+// Before the tool waits for a key, the terminal's cursor shows where the echo goes.
+void PosixConsolePort::SyncCursor() {
+  ScreenInfo screen;
+  if (screen_fd_ < 0 || !Screen(screen_fd_, &screen)) return;
+  std::string out;
+  AppendMove(&out, cursor_x_, cursor_y_);
+  if (!out.empty()) Draw(screen_fd_, out);
 }
 
 bool PosixConsolePort::WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) {
@@ -215,9 +315,9 @@ bool PosixConsolePort::WriteRow(ConsoleHandle handle, const Cell* cells, int cou
   const int end = std::min(count, screen.width - x);
   if (first >= end) return true;
   std::string out;
-  AppendCursorMove(&out, x + first, y);
+  AppendMove(&out, x + first, y);
   AppendCells(&out, cells + first, end - first);
-  AppendCursorMove(&out, cursor_x_, cursor_y_);
+  last_drawn_row_ = y;
   return Draw(handle, out);
 }
 
@@ -225,28 +325,32 @@ bool PosixConsolePort::ScrollUp(ConsoleHandle handle, int /*width*/, int /*heigh
   // The terminal's own size decides: its whole screen moves up, whatever the caller last saw.
   ScreenInfo screen;
   if (!Screen(handle, &screen)) return false;
+  const int bottom = screen.height - 1;
   std::string out;
   // A terminal that erases in the current colour uses it for the row that scrolls in: the default
-  // background for the default attribute.
+  // background for the default attribute, which needs no more. Other fills are drawn.
   AppendAttribute(&out, fill.attribute);
-  AppendCursorMove(&out, 0, screen.height - 1);
-  out.push_back('\n');
-  AppendCursorMove(&out, 0, screen.height - 1);
-  const std::string_view glyph = Cp437Utf8(fill.character);
-  for (int column = 0; column < screen.width; ++column) out.append(glyph);
-  AppendCursorMove(&out, cursor_x_, cursor_y_);
+  if (!terminal_.known || terminal_.y != bottom) AppendMove(&out, 0, bottom);
+  out.append(sequences::kNextRowStart);
+  terminal_ = {true, 0, bottom};
+  last_drawn_row_ = last_drawn_row_ >= 0 ? last_drawn_row_ - 1 : -1;
+  if (fill.character != ' ' || fill.attribute != kDefaultAttribute) {
+    std::vector<Cell> row(static_cast<size_t>(screen.width), fill);
+    AppendCells(&out, row.data(), screen.width);
+    last_drawn_row_ = bottom;
+  }
   return Draw(handle, out);
 }
 
 bool PosixConsolePort::SetCursorPosition(ConsoleHandle handle, int x, int y) {
+  // The terminal's cursor follows when the next cells are drawn or a key is awaited.
   ScreenInfo screen;
   if (!Screen(handle, &screen)) return false;
   if (x < 0 || x >= screen.width || y < 0 || y >= screen.height) return false;
   cursor_x_ = x;
   cursor_y_ = y;
-  std::string out;
-  AppendCursorMove(&out, x, y);
-  return Draw(handle, out);
+  PublishClosing(static_cast<int>(handle));
+  return true;
 }
 
 bool PosixConsolePort::GetCursorInfo(ConsoleHandle handle, CursorInfo* info) {
@@ -260,7 +364,7 @@ bool PosixConsolePort::SetCursorInfo(ConsoleHandle handle, const CursorInfo& inf
   if (!IsConsole(handle) || !MayUseTerminal(static_cast<int>(handle))) return false;
   cursor_visible_ = info.visible;
   RecordCursorHidden(static_cast<int>(handle), !info.visible);
-  const std::string_view show = info.visible ? "\x1b[?25h" : "\x1b[?25l";
+  const std::string_view show = info.visible ? sequences::kShowCursor : sequences::kHideCursor;
   return WriteToTerminal(static_cast<int>(handle), show.data(), show.size());
 }
 
@@ -272,6 +376,7 @@ void PosixConsolePort::StartPause() {
     if (at_pause_ != nullptr) at_pause_();
   }
   if (!input_ended_ && KeyboardInForeground()) EnterRawMode(tty_fd_);
+  SyncCursor();
 }
 
 void PosixConsolePort::CatchUpAfterStop() {
@@ -304,7 +409,9 @@ void PosixConsolePort::Pump(int timeout_ms, const sigset_t* wait_mask) {
   if (input_ended_ || !KeyboardInForeground()) return;
   int byte = ReadKeyboardByte(timeout_ms, wait_mask);
   if (byte < 0) return;
-  Decode(std::string(1, static_cast<char>(byte)));
+  std::string bytes(1, static_cast<char>(byte));
+  if (answers_owed_ && byte == '\x1b') bytes = WithoutLateAnswer(bytes);
+  Decode(bytes);
   while (decoder_.HasPartial()) {
     byte = ReadKeyboardByte(kSequenceWaitMs);
     if (byte < 0) {
@@ -313,6 +420,27 @@ void PosixConsolePort::Pump(int timeout_ms, const sigset_t* wait_mask) {
     }
     Decode(std::string(1, static_cast<char>(byte)));
   }
+}
+
+// Reads on from an escape while the bytes may still be an answer to the question given up, and
+// takes such an answer out: it is no key.
+std::string PosixConsolePort::WithoutLateAnswer(std::string bytes) {
+  for (int byte = ReadKeyboardByte(kSequenceWaitMs); byte >= 0;
+       byte = ReadKeyboardByte(kSequenceWaitMs)) {
+    bytes.push_back(static_cast<char>(byte));
+    const bool answer_goes_on = bytes.size() == 2   ? byte == '['
+                                : bytes.size() == 3 ? byte == '?' || std::isdigit(byte)
+                                                    : byte == ';' || std::isdigit(byte);
+    if (!answer_goes_on || bytes.size() >= kMaxAnswerLength) break;
+  }
+  int row = 0;
+  int column = 0;
+  if (TakeDeviceAttributes(&bytes)) {
+    answers_owed_ = false;
+  } else {
+    TakeCursorReport(&bytes, &row, &column);
+  }
+  return bytes;
 }
 
 bool PosixConsolePort::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) {

@@ -14,6 +14,7 @@
 
 #include "platform/posix/error_codes.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/write_loop.h"
 
 namespace dunrovik {
 namespace {
@@ -262,7 +263,7 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
   return static_cast<uint32_t>(position);
 }
 
-// Repeats `step` (a read or write of the bytes from `done` on) until `count` bytes have moved, the
+// Repeats `step` (a read of the bytes from `done` on) until `count` bytes have moved, the
 // file ends or nothing more fits (a step of 0), or a failure other than an interruption.
 template <typename Step>
 bool PosixFilePort::TransferAll(uint32_t count, uint32_t* transferred, Step step) {
@@ -300,8 +301,9 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
     last_error_ = kWindowsAccessDenied;  // a handle opened for reading only, as Windows says
     return false;
   }
-  return TransferAll(count, transferred,
-                     [&](uint32_t done) { return write(Fd(file), bytes + done, count - done); });
+  const WriteResult result = WriteAll(Fd(file), bytes, count);
+  if (transferred != nullptr) *transferred = static_cast<uint32_t>(result.written);
+  return result.error == 0 || Fail(result.error);
 }
 
 bool PosixFilePort::Close(FileHandle file) {

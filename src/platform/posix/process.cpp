@@ -8,6 +8,7 @@
 
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_restore.h"
+#include "platform/posix/write_loop.h"
 
 namespace dunrovik {
 namespace {
@@ -23,12 +24,19 @@ constexpr ControlSignal kControlSignals[] = {
     {2, SIGHUP},   // the console goes away
 };
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<size_t>(written));
-  }
+// How long a reader that takes nothing for now may hold up the answer.
+constexpr int kAnswerWaitMs = 1000;
+
+void WriteText(int fd, std::string_view text) {
+  WriteAll(fd, text.data(), text.size(), kAnswerWaitMs);
+}
+
+// From here on no signal reaches the process: a stop or continue cannot undo the restore.
+void RestoreTerminalForTheEnd() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  RestoreTerminalAtEnd();
 }
 
 }  // namespace
@@ -59,10 +67,10 @@ bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts i
   if (tail != "--help" && tail != "--version") return false;
   IgnoreSignal(SIGPIPE);  // a reader that went away must not turn the answer into a failure
   if (tail == "--help") {
-    WriteAll(out, information.usage);
+    WriteText(out, information.usage);
   } else {
-    WriteAll(out, information.version);
-    WriteAll(out, "\n");
+    WriteText(out, information.version);
+    WriteText(out, "\n");
   }
   return true;
 }
@@ -80,12 +88,12 @@ void PosixProcessPort::RegisterControlHandler(ControlHandler handler) {
 }
 
 void PosixProcessPort::Exit(uint32_t exit_code) {
-  RestoreTerminal();
+  RestoreTerminalForTheEnd();
   _exit(static_cast<int>(exit_code));
 }
 
 void PosixProcessPort::FatalExit() {
-  RestoreTerminal();
+  RestoreTerminalForTheEnd();
   _exit(static_cast<int>(kFatalExitCode));
 }
 

@@ -12,11 +12,13 @@ namespace {
 
 using Handler = void (*)(int);
 
+// The tool's handlers run with every catchable signal held back, so none of them interrupts
+// another half way (a continue cannot take raw mode up again while an ending handler restores).
 void SetDisposition(int signal_number, Handler handler) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -36,7 +38,7 @@ void RaiseWithDefaultAction(int signal_number) {
 }
 
 void EndAfterRestoring(int signal_number) {
-  RestoreTerminal();
+  RestoreTerminalAtEnd();
   RaiseWithDefaultAction(signal_number);
 }
 

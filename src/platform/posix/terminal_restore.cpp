@@ -1,6 +1,6 @@
 #include "platform/posix/terminal_restore.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,17 +8,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+
+#include "platform/posix/terminal_sequences.h"
+#include "platform/posix/write_loop.h"
 
 namespace dunrovik {
 namespace {
 
 // How long a full terminal may take to accept more bytes before the writer gives up.
 constexpr int kFullTerminalWaitMs = 1000;
-
-constexpr char kResetColoursAndEndLine[] = "\x1b[0m\r\n";
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kHideCursor[] = "\x1b[?25l";
 
 // Plain static storage: the record is read by signal handlers and exit handlers, after other
 // objects may be gone. Flags are sig_atomic_t; a fence orders them against the saved modes.
@@ -27,7 +27,10 @@ termios saved_modes;                    // the modes to put back
 volatile sig_atomic_t raw_wanted = 0;   // the tool needs raw mode now (query or pause)
 volatile sig_atomic_t raw_applied = 0;  // raw mode is on the terminal; saved_modes are valid
 int output_fd = -1;
-volatile sig_atomic_t drawn = 0;          // cells drawn since the last fresh line
+volatile sig_atomic_t drawn = 0;  // cells drawn since the last restore: the closing is owed
+char closing[kMaxClosing];
+std::size_t closing_length = 0;
+volatile sig_atomic_t ending = 0;         // the process is ending: raw mode never comes back
 volatile sig_atomic_t cursor_hidden = 0;  // the tool's cursor is hidden on the terminal
 volatile sig_atomic_t hide_on_resume = 0;
 volatile sig_atomic_t resumed = 0;
@@ -76,6 +79,16 @@ bool ApplyRawMode(int fd) {
   return false;
 }
 
+// Writes what the terminal takes of `bytes` within `wait_ms`: the descriptor is non-blocking
+// meanwhile, so neither a suspended terminal nor another writer holding it can stop the caller.
+void WriteWithoutBlocking(int fd, const char* bytes, std::size_t length, int wait_ms) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  WriteAll(fd, bytes, length, wait_ms, WaitLimit::kInAll);
+  fcntl(fd, F_SETFL, flags);
+}
+
 void RegisterAtExitOnce() {
   static bool registered = false;
   if (!registered) registered = std::atexit(RestoreTerminal) == 0;
@@ -95,28 +108,11 @@ bool MayUseTerminal(int fd) {
 }
 
 bool WriteToTerminal(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out = {fd, POLLOUT, 0};
-      int ready;
-      do {
-        ready = poll(&out, 1, kFullTerminalWaitMs);
-      } while (ready < 0 && errno == EINTR);
-      if (ready > 0) continue;
-    }
-    return false;
-  }
-  return true;
+  return WriteAll(fd, bytes, length, kFullTerminalWaitMs).written == length;
 }
 
 bool EnterRawMode(int fd) {
+  if (ending) return false;
   if (raw_applied) return true;
   if (RoleOf(fd) == TerminalRole::kBackground) return false;
   SignalsHeld held;
@@ -137,10 +133,12 @@ bool InRawMode() {
   return raw_applied != 0;
 }
 
-void RecordDrawing(int fd) {
-  if (drawn && output_fd == fd) return;  // already on record: no signal masking on every draw
+void RecordClosing(int fd, const char* bytes, std::size_t length) {
+  if (length > kMaxClosing) length = kMaxClosing;
   SignalsHeld held;
   output_fd = fd;
+  std::memcpy(closing, bytes, length);
+  closing_length = length;
   drawn = 1;
   RegisterAtExitOnce();
 }
@@ -155,24 +153,38 @@ void RecordCursorHidden(int fd, bool hidden) {
 
 void RestoreTerminal() {
   const int saved_errno = errno;
+  // TCSANOW: the modes change at once, without waiting for output to drain.
   if (raw_applied && MayUseTerminal(keyboard_fd)) {
     tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
     raw_applied = 0;
   }
   if (output_fd >= 0 && MayUseTerminal(output_fd)) {
-    if (drawn)
-      WriteToTerminal(output_fd, kResetColoursAndEndLine, sizeof kResetColoursAndEndLine - 1);
+    char bytes[kMaxClosing + sequences::kShowCursor.size()];
+    std::size_t length = 0;
+    if (drawn) {
+      std::memcpy(bytes, closing, closing_length);
+      length = closing_length;
+    }
     drawn = 0;
     if (cursor_hidden) {
-      WriteToTerminal(output_fd, kShowCursor, sizeof kShowCursor - 1);
+      std::memcpy(bytes + length, sequences::kShowCursor.data(), sequences::kShowCursor.size());
+      length += sequences::kShowCursor.size();
       cursor_hidden = 0;
       hide_on_resume = 1;
     }
+    if (length > 0) WriteWithoutBlocking(output_fd, bytes, length, kRestoreWaitMs);
   }
   errno = saved_errno;
 }
 
+void RestoreTerminalAtEnd() {
+  ending = 1;
+  Fence();
+  RestoreTerminal();
+}
+
 void ResumeTerminal() {
+  if (ending) return;
   const int saved_errno = errno;
   resumed = 1;
   if (raw_wanted && RoleOf(keyboard_fd) == TerminalRole::kForeground) {
@@ -185,7 +197,8 @@ void ResumeTerminal() {
     }
   }
   if (hide_on_resume && output_fd >= 0 && MayUseTerminal(output_fd)) {
-    WriteToTerminal(output_fd, kHideCursor, sizeof kHideCursor - 1);
+    WriteWithoutBlocking(output_fd, sequences::kHideCursor.data(), sequences::kHideCursor.size(),
+                         kRestoreWaitMs);
     cursor_hidden = 1;
     hide_on_resume = 0;
   }

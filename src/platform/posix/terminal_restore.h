@@ -2,13 +2,15 @@
 // the terminal's modes. The keyboard goes raw only while the tool needs it (the cursor query, the
 // pause); every way out of the process (normal end, fatal end, exit(), a signal) and every stop
 // puts back what the tool changed: the modes as they were before, the colours at the terminal's
-// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells.
+// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells
+// (the console port says which bytes do that: RecordClosing).
 //
 // Job control: a process that is not in its terminal's foreground process group never changes the
 // terminal's modes and writes nothing to it, so it is never stopped for terminal access.
 //
-// RestoreTerminal, ResumeTerminal and WriteToTerminal use only async-signal-safe calls (tcgetattr,
-// tcsetattr, tcgetpgrp, getpgrp, write, poll), so signal handlers may call them.
+// RestoreTerminal, RestoreTerminalAtEnd, ResumeTerminal and WriteToTerminal use only
+// async-signal-safe calls (tcgetattr, tcsetattr, tcgetpgrp, getpgrp, fcntl, write, poll), so signal
+// handlers may call them.
 #pragma once
 
 #include <cstddef>
@@ -30,23 +32,32 @@ bool WriteToTerminal(int fd, const char* bytes, std::size_t length);
 
 // Raw mode on the controlling terminal `fd`: no echo, no line editing, no signal keys, no flow
 // control, no input translation. The modes from before are kept for their return. False, and
-// nothing changed, in the background or when the terminal refuses.
+// nothing changed, in the background, when the terminal refuses or once the process is ending.
 bool EnterRawMode(int fd);
 // The modes from before raw mode, back on the terminal.
 void LeaveRawMode();
 bool InRawMode();
 
-// Cells were drawn on the terminal `fd`: at the end, its colours go back to the default and its
-// cursor to the start of a fresh line.
-void RecordDrawing(int fd);
+// Cells were drawn on the terminal `fd`; `closing` are the bytes that end the drawing at exit or
+// at a stop: the cursor back where the tool keeps it, the default colours and, unless the cursor
+// stands at the start of an empty row, a fresh line (at most kMaxClosing bytes; empty: none owed).
+constexpr std::size_t kMaxClosing = 48;
+void RecordClosing(int fd, const char* closing, std::size_t length);
 // The tool's cursor on `fd` is hidden (or shown again).
 void RecordCursorHidden(int fd, bool hidden);
 
 // Puts back everything the tool changed (see above) and forgets the drawing, so a repeat does
-// nothing more. Raw mode stays wanted: ResumeTerminal takes it up again after a stop.
+// nothing more. Raw mode stays wanted: ResumeTerminal takes it up again after a stop. It never
+// blocks on the terminal: the modes go back without waiting for output, and the bytes are written
+// only while the terminal takes them, for at most kRestoreWaitMs in all.
+constexpr int kRestoreWaitMs = 400;
 void RestoreTerminal();
-// After a stop: in the foreground, raw mode again if the tool was in it (over the modes the
-// terminal has now) and the cursor hidden again if the tool hid it. Marks the screen as changed.
+// As RestoreTerminal, for a process that is ending: from now on nothing sets raw mode again, not
+// even a continue that arrives meanwhile.
+void RestoreTerminalAtEnd();
+// After a stop (unless the process is ending): in the foreground, raw mode again if the tool was in
+// it (over the modes the terminal has now) and the cursor hidden again if the tool hid it. Marks
+// the screen as changed.
 void ResumeTerminal();
 // True once after each resume: the screen may have changed while the process was stopped.
 bool TakeResumed();

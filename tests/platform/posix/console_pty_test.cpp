@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +54,7 @@ class PseudoTerminal {
       close(report[0]);
       close(master_);
       setsid();
+      setenv("TERM", "xterm", 1);                              // a terminal that answers questions
       const int terminal = open(slave_name_.c_str(), O_RDWR);  // becomes the controlling one
       if (terminal_output) dup2(terminal, 1);
       signal(SIGHUP, SIG_IGN);  // as the tool does; the test hangs up the terminal
@@ -89,6 +89,10 @@ class PseudoTerminal {
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+
+  // Answers the cursor question as a terminal does: the position, then the device attributes.
+  void Answer(const std::string& position) { Send(position + kDeviceAttributes); }
+  static constexpr char kDeviceAttributes[] = "\x1b[?1;2c";
 
   // Hangs up the terminal: the child's side sees its end.
   void HangUp() {
@@ -163,18 +167,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Every SGR sequence (ESC [ ... m) in the terminal's output.
-std::set<std::string> ColourSequences(const std::string& output) {
-  std::set<std::string> found;
-  for (size_t at = output.find("\x1b["); at != std::string::npos;
-       at = output.find("\x1b[", at + 1)) {
-    const size_t end = output.find_first_not_of("0123456789;", at + 2);
-    if (end != std::string::npos && output[end] == 'm')
-      found.insert(output.substr(at, end + 1 - at));
-  }
-  return found;
 }
 
 std::string Hex(uint8_t byte) {
@@ -268,26 +260,21 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
       },
       true);
   ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Send("\x1b[4;7R");
+  terminal.Answer("\x1b[4;7R");
   ASSERT_TRUE(terminal.ReadUntil("END"));
   const ChildResult result = terminal.Finish();
   EXPECT_EQ(result.report, "40x10 at 6,3 moved stayed now 39,9 cursor 25 shown");
 
-  // Attribute 7 is the terminal's default colours; another attribute keeps its own.
-  const std::string grey = "\x1b[0m";
-  const std::string& output = terminal.output();
-  EXPECT_EQ(ColourSequences(output), (std::set<std::string>{grey, "\x1b[0;93;44m"}));
-  const std::string row =
-      "\x1b[2;3H" + grey + "A\u263A\u266A\u2190\u2022 \u2302\u2591" + "\x1b[4;7H";
-  EXPECT_NE(output.find(row), std::string::npos) << testing::PrintToString(output);
-  const std::string clipped = "\x1b[3;39H" + grey + "T\x1b[0;93;44mA\x1b[4;7H";
-  EXPECT_NE(output.find(clipped), std::string::npos) << testing::PrintToString(output);
-  const std::string scroll = grey + "\x1b[10;1H\r\n\x1b[10;1H" + std::string(40, ' ') + "\x1b[4;7H";
-  EXPECT_NE(output.find(scroll), std::string::npos) << testing::PrintToString(output);
-  // At the end: default colours, a fresh line below the cells (the terminal's output processing
-  // sends the line end as CR CR LF), the cursor shown again.
-  const std::string ending = "\x1b[10;40H\x1b[?25lEND\x1b[0m\r\r\n\x1b[?25h";
-  EXPECT_NE(output.find(ending), std::string::npos) << testing::PrintToString(output);
+  // The whole stream, exactly: a cursor move only where the next cell is not where the terminal's
+  // cursor stands, an attribute only where it changes. Attribute 7 is the terminal's default
+  // colours; another attribute keeps its own. A row that scrolls in needs no blanks drawn. At the
+  // end: the cursor back where the port keeps it (column 39 of the bottom row), a fresh line (the
+  // terminal's output processing sends the line end as CR CR LF), the cursor shown again.
+  const std::string expected = std::string("\x1b[6n\x1b[c") +
+                               "\x1b[2;3H\x1b[0mA\u263A\u266A\u2190\u2022 \u2302\u2591" +
+                               "\x1b[3;39HT\x1b[0;93;44mA" + "\x1b[0m\x1b[10;1H\r\r\n" +
+                               "\x1b[?25lEND" + "\x1b[39C\r\r\n\x1b[?25h";
+  EXPECT_EQ(terminal.output(), expected);
 }
 
 TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
@@ -304,9 +291,9 @@ TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
       },
       true);
   ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Send("\x1b[1;1R");
+  terminal.Answer("\x1b[1;1R");
   terminal.Finish();
-  std::string glyphs;  // the output without its escape sequences
+  std::string glyphs;  // the output without its escape sequences and row moves (CR, LF)
   const std::string& output = terminal.output();
   for (size_t at = output.find("\x1b[6n") + 4; at < output.size(); ++at) {
     if (output[at] == '\x1b') {
@@ -314,35 +301,61 @@ TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
         ++at;
       continue;
     }
-    glyphs.push_back(output[at]);
+    if (output[at] != '\r' && output[at] != '\n') glyphs.push_back(output[at]);
   }
   std::string expected;
   for (int byte = 0; byte < 256; ++byte) expected += Cp437Utf8(static_cast<uint8_t>(byte));
   EXPECT_EQ(glyphs, expected);
 }
 
-TEST(ConsolePtyTest, WithoutAnAnswerTheCursorStartsAtTheBottomRow) {
-  PseudoTerminal terminal;
-  terminal.Start(
-      [] {
-        PosixConsolePort port;
-        ScreenInfo info;
-        const auto start = std::chrono::steady_clock::now();
-        port.GetScreenInfo(1, &info);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        std::string report = std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
-        report += waited < std::chrono::seconds(1) ? " bounded" : " too long";
-        port.GetScreenInfo(1, &info);  // asked once only
-        return report;
-      },
-      true);
-  const ChildResult result = terminal.Finish();
-  EXPECT_EQ(result.report, "0,9 bounded");
-  const std::string& output = terminal.output();
-  EXPECT_EQ(output.find("\x1b[6n"), output.rfind("\x1b[6n"));
+// How a terminal answers the cursor question, and where the port then puts the cursor.
+struct QuestionCase {
+  const char* terminal_type;  // TERM; nullptr: unset
+  int answer_after_ms;        // -1: never
+  const char* report;
+};
+
+TEST(ConsolePtyTest, TheCursorQuestionWaitsForTheTerminalOrFallsBackToTheBottomRow) {
+  // A slow link: the answer comes late, yet it comes. Without an answer the limit passes.
+  const QuestionCase kCases[] = {
+      {"xterm", 0, "4,1 asked"},     {"xterm", 1000, "4,1 asked"}, {"xterm", -1, "0,9 asked"},
+      {"dumb", -1, "0,9 not asked"}, {"", -1, "0,9 not asked"},    {nullptr, -1, "0,9 not asked"},
+  };
+
+  for (const QuestionCase& c : kCases) {
+    PseudoTerminal terminal;
+    terminal.Start(
+        [&c] {
+          if (c.terminal_type != nullptr) {
+            setenv("TERM", c.terminal_type, 1);
+          } else {
+            unsetenv("TERM");
+          }
+          PosixConsolePort port;
+          ScreenInfo info;
+          const auto start = std::chrono::steady_clock::now();
+          port.GetScreenInfo(1, &info);
+          const auto waited = std::chrono::steady_clock::now() - start;
+          port.GetScreenInfo(1, &info);  // asked once only
+          const auto limit = std::chrono::milliseconds(PosixConsolePort::kQuestionLimitMs + 500);
+          return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) +
+                 (waited < limit ? "" : " too long");
+        },
+        true);
+    if (c.answer_after_ms >= 0) {
+      ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
+      usleep(static_cast<useconds_t>(c.answer_after_ms) * 1000);
+      terminal.Answer("\x1b[2;5R");
+    }
+    const ChildResult result = terminal.Finish();
+    const bool asked = terminal.output().find("\x1b[6n\x1b[c") != std::string::npos;
+    EXPECT_EQ(result.report + (asked ? " asked" : " not asked"), c.report)
+        << (c.terminal_type ? c.terminal_type : "unset") << " " << c.answer_after_ms;
+    EXPECT_LE(terminal.Count("\x1b[6n"), 1);
+  }
 }
 
-TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswerAreKept) {
+TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswersAreKeptInOrder) {
   PseudoTerminal terminal;
   terminal.Start(
       [] {
@@ -354,12 +367,30 @@ TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswerAreKept) {
                ReadLineOfKeys(port, keyboard);
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Send("x\x1b[2;5Ry\r");
-  EXPECT_EQ(terminal.Finish().report, "4,1 78 79 0d ");
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
+  terminal.Send("x\x1b[2;5Ry\x1b[?1;2cz\r");
+  EXPECT_EQ(terminal.Finish().report, "4,1 78 79 7a 0d ");
 }
 
-TEST(ConsolePtyTest, TheCursorAnswerIsReadNoFurtherThanItsEnd) {
+TEST(ConsolePtyTest, AnswersThatComeAfterTheLimitAreNoKeysAtThePause) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
+        ScreenInfo info;
+        port.GetScreenInfo(1, &info);
+        [[maybe_unused]] ssize_t ignored = write(1, "GAVE UP", 7);
+        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
+               ReadLineOfKeys(port, keyboard);
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("GAVE UP"));
+  terminal.Send("\x1b[2;5R\x1b[?1;2ca\x1b[Ab\r");
+  EXPECT_EQ(terminal.Finish().report, "0,9 61 00 62 0d ");
+}
+
+TEST(ConsolePtyTest, WithoutAPauseKeysTypedDuringTheQuestionGoBackToTheTerminal) {
   PseudoTerminal terminal;
   terminal.Start(
       [] {
@@ -369,13 +400,14 @@ TEST(ConsolePtyTest, TheCursorAnswerIsReadNoFurtherThanItsEnd) {
         const int tty = open("/dev/tty", O_RDONLY | O_NONBLOCK);
         std::string report = std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
         report += IsCooked(tty) ? " cooked " : " left raw ";
-        char left[16] = {};
-        report += std::string(left, static_cast<size_t>(std::max<ssize_t>(0, read(tty, left, 16))));
+        char left[32] = {};
+        report += std::string(left, static_cast<size_t>(std::max<ssize_t>(0, read(tty, left, 32))));
         return report;
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Send("\x1b[3;7Rtyped");  // keys typed right after the answer belong to the shell
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
+  // Keys before, between and after the answers: all of them, and nothing of the answers, in order.
+  terminal.Send("ty\x1b[3;7Rp\x1b[?62;22ced");
   EXPECT_EQ(terminal.Finish().report, "6,2 cooked typed");
 }
 
@@ -418,7 +450,7 @@ TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
       },
       true);
   ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Send("\x1b[9;35R");  // column 34, row 8 of 40 x 10
+  terminal.Answer("\x1b[9;35R");  // column 34, row 8 of 40 x 10
   ASSERT_TRUE(terminal.ReadUntil("ASKED"));
   terminal.Resize(20, 5);
   EXPECT_EQ(terminal.Finish().report, "19,4 20x5");
@@ -491,7 +523,7 @@ std::string SitAtThePause() {
   PosixProcessPort process(0, nullptr);
   process.RegisterControlHandler(nullptr);
   const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-  const Cell cell{'x', 7};
+  const Cell cell{'x', 0x1E};  // colours of its own, put back at the end
   port.WriteRow(1, &cell, 1, 0, 0);
   port.SetCursorInfo(1, CursorInfo{25, false});
   InputRecord record;
@@ -519,7 +551,7 @@ TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
     PseudoTerminal terminal;
     terminal.Start(SitAtThePause, true);
     ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-    terminal.Send("\x1b[1;1R");
+    terminal.Answer("\x1b[1;1R");
     ASSERT_TRUE(terminal.ReadUntil("READY"));
     const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
     EXPECT_TRUE(IsRaw(side));
@@ -534,11 +566,77 @@ TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
   }
 }
 
+TEST(ConsolePtyTest, AContinueDuringTheEndingHandlerLeavesTheTerminalCooked) {
+  PseudoTerminal terminal;
+  terminal.Start(SitAtThePause, true);
+  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
+  terminal.Answer("\x1b[1;1R");
+  ASSERT_TRUE(terminal.ReadUntil("READY"));
+  const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_TRUE(IsRaw(side));
+  // The terminal's output is suspended (Ctrl+S, a stalled link): the ending handler's restore
+  // waits on it for a while, and the continue a shell sends after its SIGTERM arrives meanwhile.
+  ASSERT_EQ(tcflow(side, TCOOFF), 0);
+  const auto start = std::chrono::steady_clock::now();
+  kill(terminal.child(), SIGTERM);
+  usleep(50 * 1000);
+  kill(terminal.child(), SIGCONT);
+  int status = 0;
+  while (waitpid(terminal.child(), &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    usleep(10 * 1000);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_TRUE(IsCooked(side));
+  tcflow(side, TCOON);
+  if (took >= std::chrono::seconds(3)) waitpid(terminal.child(), &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  close(side);
+}
+
+// Where the run leaves the cursor, and whether the end writes a fresh line for the shell.
+struct EndingCase {
+  int cursor_x;
+  int cursor_y;
+  const char* ending;
+};
+
+TEST(ConsolePtyTest, TheFreshLineAtTheEndOnlyWhereTheCursorIsNotAtTheStartOfAnEmptyRow) {
+  const EndingCase kCases[] = {
+      {3, 2, "abc\r\r\n"},    // after the text: a fresh line
+      {0, 3, "abc\r\r\n"},    // at the start of the next row (an error ending): the cursor goes
+                              // there, nothing more
+      {0, 2, "abc\r\r\r\n"},  // at the start of the row drawn on: a fresh line below it
+  };
+  for (const EndingCase& c : kCases) {
+    PseudoTerminal terminal;
+    terminal.Start(
+        [&c] {
+          PosixConsolePort port;
+          const Cell cells[] = {{'a', 7}, {'b', 7}, {'c', 7}};
+          port.WriteRow(1, cells, 3, 0, 2);
+          port.SetCursorPosition(1, c.cursor_x, c.cursor_y);
+          PosixProcessPort(0, nullptr).Exit(0);
+          return std::string();
+        },
+        true);
+    ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
+    terminal.Answer("\x1b[3;1R");
+    terminal.Finish();
+    const std::string& output = terminal.output();
+    const std::string drawn = "\x1b[0m";
+    ASSERT_NE(output.find(drawn), std::string::npos) << testing::PrintToString(output);
+    EXPECT_EQ(output.substr(output.find(drawn) + drawn.size()), c.ending)
+        << c.cursor_x << "," << c.cursor_y;
+  }
+}
+
 TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
   PseudoTerminal terminal;
   terminal.Start(SitAtThePause, true);
   ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Send("\x1b[1;1R");
+  terminal.Answer("\x1b[1;1R");
   ASSERT_TRUE(terminal.ReadUntil("READY"));
   const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
 
@@ -548,7 +646,7 @@ TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
   ASSERT_TRUE(terminal.ReadUntil("\x1b[6n", 2));
   EXPECT_NE(terminal.output().find("READY\x1b[0m\r\r\n\x1b[?25h\x1b[?25l"), std::string::npos)
       << testing::PrintToString(terminal.output());
-  terminal.Send("\x1b[5;3R");
+  terminal.Answer("\x1b[5;3R");
   EXPECT_TRUE(IsRaw(side));
 
   // SIGSTOP cannot be caught: a shell then resets the modes, and SIGCONT sets raw mode again.
@@ -562,7 +660,7 @@ TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
   tcsetattr(side, TCSANOW, &cooked);
   kill(terminal.child(), SIGCONT);
   ASSERT_TRUE(terminal.ReadUntil("\x1b[6n", 3)) << testing::PrintToString(terminal.output());
-  terminal.Send("\x1b[6;4R");
+  terminal.Answer("\x1b[6;4R");
   usleep(100 * 1000);
   EXPECT_TRUE(IsRaw(side));
   terminal.Send("ab\r");

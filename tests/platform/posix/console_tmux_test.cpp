@@ -64,6 +64,19 @@ class TmuxPane {
     return false;
   }
 
+  // Polls the pane's terminal until its echo is off (the driver reads keys in raw mode), for at
+  // most 10 s: keys typed before would be echoed by the terminal itself.
+  bool WaitForRawMode() {
+    const std::string tty = Output(Command("display-message -p -t pane '#{pane_tty}'"));
+    const std::string modes = "stty -a -F " + tty.substr(0, tty.find('\n'));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Output(modes).find(" -echo ") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   std::string File(const std::string& name) { return ReadFile(directory_.path() + "/" + name); }
 
  private:
@@ -93,6 +106,7 @@ TEST_F(ConsoleTmuxTest, DrawsScrollsReadsALineAndLeavesTheTerminalAsFound) {
   TmuxPane pane(kPrompt + "stty -g > before\n" + kDriver +
                 "\necho $? > rc\nstty -g > after\nprintf @\nsleep 60\n");
   ASSERT_TRUE(pane.WaitFor("start")) << testing::PrintToString(pane.Screen());
+  ASSERT_TRUE(pane.WaitForRawMode());
   pane.Keys(
       "-l 'h\u00E9x' \\; send-keys -t pane BSpace \\; send-keys -t pane -l y \\; "
       "send-keys -t pane M-x Up \\; send-keys -t pane -l 5 \\; "
