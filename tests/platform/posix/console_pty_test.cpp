@@ -536,6 +536,15 @@ std::string SitAtThePause() {
   return keys + std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
 }
 
+// Starts a child waiting at the pause and opens the terminal's own side, or gives -1.
+int StartAtThePause(PseudoTerminal& terminal) {
+  terminal.Start(SitAtThePause, true);
+  if (!terminal.ReadUntil("\x1b[6n")) return -1;
+  terminal.Answer("\x1b[1;1R");
+  if (!terminal.ReadUntil("READY")) return -1;
+  return open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+}
+
 // The signals sent to a run at the pause. Under QEMU user-mode emulation a SIGSEGV sent from
 // another process now and then ends the emulator itself before the program's handler runs (seen
 // about once in six tries on a loaded machine); there the other fault signals, which take the same
@@ -549,11 +558,8 @@ std::vector<int> EndingSignals() {
 TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
   for (const int signal_number : EndingSignals()) {
     PseudoTerminal terminal;
-    terminal.Start(SitAtThePause, true);
-    ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-    terminal.Answer("\x1b[1;1R");
-    ASSERT_TRUE(terminal.ReadUntil("READY"));
-    const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+    const int side = StartAtThePause(terminal);
+    ASSERT_GE(side, 0);
     EXPECT_TRUE(IsRaw(side));
     kill(terminal.child(), signal_number);
     const ChildResult result = terminal.Finish();
@@ -568,11 +574,8 @@ TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
 
 TEST(ConsolePtyTest, AContinueDuringTheEndingHandlerLeavesTheTerminalCooked) {
   PseudoTerminal terminal;
-  terminal.Start(SitAtThePause, true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Answer("\x1b[1;1R");
-  ASSERT_TRUE(terminal.ReadUntil("READY"));
-  const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+  const int side = StartAtThePause(terminal);
+  ASSERT_GE(side, 0);
   ASSERT_TRUE(IsRaw(side));
   // The terminal's output is suspended (Ctrl+S, a stalled link): the ending handler's restore
   // waits on it for a while, and the continue a shell sends after its SIGTERM arrives meanwhile.
@@ -634,11 +637,8 @@ TEST(ConsolePtyTest, TheFreshLineAtTheEndOnlyWhereTheCursorIsNotAtTheStartOfAnEm
 
 TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
   PseudoTerminal terminal;
-  terminal.Start(SitAtThePause, true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Answer("\x1b[1;1R");
-  ASSERT_TRUE(terminal.ReadUntil("READY"));
-  const int side = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+  const int side = StartAtThePause(terminal);
+  ASSERT_GE(side, 0);
 
   // SIGTSTP: put back, stop (an orphaned process group, as here, is not stopped), take up again;
   // the shell drew meanwhile, so the cursor is asked again.
