@@ -18,3 +18,6 @@ list(SORT files)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${CPACK_PACKAGE_DIRECTORY}/${name}.zip"
                         --format=zip "--mtime=2000-01-01 00:00:00 UTC" -- ${files}
                 WORKING_DIRECTORY "${stage}" COMMAND_ERROR_IS_FATAL ANY)
+# Owned by root and without the times at which the files were staged, as the release archive.
+execute_process(COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/normalize-zip.py
+                        "${CPACK_PACKAGE_DIRECTORY}/${name}.zip" COMMAND_ERROR_IS_FATAL ANY)
