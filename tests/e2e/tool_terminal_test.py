@@ -303,10 +303,10 @@ class ToolTest(unittest.TestCase):
 
     def test_signals_at_the_pause_put_the_terminal_back(self):
         # Under QEMU a SIGABRT sent from outside ends the emulator itself, unseen by the tool (QEMU
-        # keeps the host's SIGABRT for its own use), and so now and then does a SIGSEGV; SIGILL,
-        # caught by the same handler as SIGABRT, reaches the tool there and stands in for it.
-        fault = signal.SIGILL if EMULATOR else signal.SIGABRT
-        for signal_number in (signal.SIGTERM, fault):
+        # keeps the host's SIGABRT for its own use), and so now and then does a fault signal
+        # (SIGSEGV, SIGFPE, SIGILL); there SIGTERM, caught by the same handler, stands for them.
+        ending = (signal.SIGTERM,) if EMULATOR else (signal.SIGTERM, signal.SIGABRT)
+        for signal_number in ending:
             self.write_data(data_file(b"\x01\x00\x00\x00"))
             pane = self.run_tool("7 /p", before="ulimit -c 0; stty -g > .stty-before; ",
                                  after="stty -g > .stty-after; ")

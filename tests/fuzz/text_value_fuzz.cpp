@@ -1,6 +1,7 @@
 // TextValue and RoundToInt32 on arbitrary bytes: no crash or undefined behaviour, exact values for
 // plain decimal integers, the rounding rule checked against a rule derived independently from the
 // integer a real was made from, and the extended real's operations on raw 80-bit patterns.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -73,37 +74,36 @@ void CheckScaledRounding(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(real * two / two == real);
 }
 
-// The same input read as raw 80-bit patterns (NaNs, infinities, subnormals, unnormals) through
-// every operation: no crash or undefined behaviour; products commute, a normal value times or by
-// one is itself, signs combine, and rounding is symmetric about zero.
+// The same input read as two 80-bit patterns. Rounding takes any pattern (NaNs, infinities,
+// subnormals, unnormals): no undefined behaviour, and symmetric about zero. Products and quotients
+// take what the conversion forms, normal values, so the patterns get their integer bit set and an
+// exponent field inside the normal range: products commute, a value times or by one is itself,
+// and the signs combine.
 void CheckRawPattern(const uint8_t* data, std::size_t size) {
   if (size < 2 * kExtendedBytes) return;
-  ExtendedReal raw[2];
+  ExtendedReal raw[2], normal[2];
   for (int i = 0; i < 2; ++i) {
     uint64_t significand = 0;
     uint16_t sign_exponent = 0;
     std::memcpy(&significand, data + i * kExtendedBytes, sizeof significand);
     std::memcpy(&sign_exponent, data + i * kExtendedBytes + 8, sizeof sign_exponent);
-    raw[i] = ExtendedReal::FromBits((sign_exponent & 0x8000) != 0, sign_exponent, significand);
+    const bool negative = (sign_exponent & 0x8000) != 0;
+    const uint16_t exponent = sign_exponent & 0x7FFF;
+    raw[i] = ExtendedReal::FromBits(negative, exponent, significand);
+    const uint16_t in_range = std::clamp<uint16_t>(exponent, 1, ExtendedReal::kSpecialExponent - 1);
+    normal[i] = ExtendedReal::FromBits(negative, in_range, significand | ExtendedReal::kIntegerBit);
   }
-  FUZZ_CHECK(raw[0] * raw[1] == raw[1] * raw[0]);
   FUZZ_CHECK(-(-raw[0]) == raw[0]);
-  const ExtendedReal one = ExtendedReal::FromUint64(1);
-  const bool normal = raw[0].biased_exponent() != 0 &&
-                      raw[0].biased_exponent() != ExtendedReal::kSpecialExponent &&
-                      (raw[0].significand() & ExtendedReal::kIntegerBit) != 0;
-  if (normal) {
-    FUZZ_CHECK(raw[0] * one == raw[0]);
-    FUZZ_CHECK(raw[0] / one == raw[0]);
-  }
   const int32_t rounded = RoundToInt32(raw[0]);
   if (rounded != kInt32Min) FUZZ_CHECK(RoundToInt32(-raw[0]) == -rounded);
-  // A result that is a number or an infinity has the sign of its operands' signs combined.
-  const bool signs_differ = raw[0].negative() != raw[1].negative();
-  for (const ExtendedReal result : {raw[0] * raw[1], raw[0] / raw[1]}) {
-    const bool nan = result.biased_exponent() == ExtendedReal::kSpecialExponent &&
-                     result.significand() != ExtendedReal::kIntegerBit;
-    if (!nan) FUZZ_CHECK(result.negative() == signs_differ);
+
+  FUZZ_CHECK(normal[0] * normal[1] == normal[1] * normal[0]);
+  const ExtendedReal one = ExtendedReal::FromUint64(1);
+  FUZZ_CHECK(normal[0] * one == normal[0]);
+  FUZZ_CHECK(normal[0] / one == normal[0]);
+  const bool signs_differ = normal[0].negative() != normal[1].negative();
+  for (const ExtendedReal result : {normal[0] * normal[1], normal[0] / normal[1]}) {
+    FUZZ_CHECK(result.negative() == signs_differ);
   }
 }
 

@@ -545,13 +545,13 @@ int StartAtThePause(PseudoTerminal& terminal) {
   return open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
 }
 
-// The signals sent to a run at the pause. Under QEMU user-mode emulation a SIGSEGV sent from
-// another process now and then ends the emulator itself before the program's handler runs (seen
-// about once in six tries on a loaded machine); there the other fault signals, which take the same
-// handler, stand for it.
+// The signals sent to a run at the pause. Under QEMU user-mode emulation a fault signal (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL) sent from another process now and then ends the emulator itself before
+// the program's handler runs (seen with SIGSEGV, SIGFPE and SIGILL on a loaded machine); there the
+// other ending signals, which take the same handler, stand for them. The native builds send all.
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-  if (!DUNROVIK_UNDER_EMULATION) signals.push_back(SIGSEGV);
+  std::vector<int> signals = {SIGTERM, SIGINT, SIGQUIT, SIGABRT};
+  if (!DUNROVIK_UNDER_EMULATION) signals.insert(signals.end(), {SIGBUS, SIGFPE, SIGILL, SIGSEGV});
   return signals;
 }
 
