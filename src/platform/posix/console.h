@@ -15,9 +15,8 @@
 // the port waits for the answers as long as the terminal takes (up to kQuestionLimitMs); it is not
 // asked with keys already waiting or of a terminal whose TERM is unset or "dumb". Keys typed while
 // it is out go back to the terminal's input queue; answers that come after the limit are taken out
-// of the keys the pause reads. Its bytes become key events through the
-// KeyDecoder, one key at a time, so nothing after the Enter that ends the pause is taken from the
-// shell.
+// of the keys the pause reads. Its bytes become key events through the KeyDecoder, one key at a
+// time, so nothing after the Enter that ends the pause is taken from the shell.
 //
 // Job control: while the process is not in the foreground of its controlling terminal, every
 // screen call fails (nothing is drawn, nothing asked) and the keyboard counts as ended, so a pause
