@@ -131,6 +131,17 @@ class LoadTest(unittest.TestCase):
         self.hold_in_other_process("<")
         self.assert_runs_refused()
 
+    def tool_for_any_user(self):
+        """TOOL with its executable copied where any user may run it: the build folder may lie
+        in a folder that only root can enter (a private temporary folder, say)."""
+        folder = tempfile.mkdtemp()
+        self.cleanups.append(lambda: shutil.rmtree(folder, ignore_errors=True))
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(TOOL[-1]))
+        shutil.copy2(TOOL[-1], copy)
+        os.chmod(copy, 0o755)
+        return [*TOOL[:-1], copy]
+
     def start_paused_run(self, shell_command):
         """Runs `shell_command` (ending in a run of the tool with /P) as user 65534 in a tmux pane
         and waits for its pause; returns a function that presses Enter and gives the exit code."""
@@ -169,7 +180,7 @@ class LoadTest(unittest.TestCase):
         before = patterned()
         self.write_data(before)
         os.chmod(self.path, 0o444)
-        end = self.start_paused_run("exec %s 7 /P" % shlex.join(TOOL))
+        end = self.start_paused_run("exec %s 7 /P" % shlex.join(self.tool_for_any_user()))
         self.assertIn("*** ABend 70 : Permission denied", self.paused_screen)
 
         self.assert_runs_refused()
@@ -188,11 +199,12 @@ class LoadTest(unittest.TestCase):
         self.write_data(before)
         os.chmod(self.dir, 0o777)
         os.chmod(self.path, 0o666)
-        end = self.start_paused_run("ulimit -f 0; exec %s 7 /P" % shlex.join(TOOL))
+        tool = self.tool_for_any_user()
+        end = self.start_paused_run("ulimit -f 0; exec %s 7 /P" % shlex.join(tool))
         self.assertIn("*** ABend 61 : Disk full", self.paused_screen)
 
         second = subprocess.run(
-            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *TOOL, "8"],
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *tool, "8"],
             cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, start_new_session=True, timeout=RUN_TIMEOUT)
         self.assertEqual(second.returncode, 70)
