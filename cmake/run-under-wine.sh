@@ -49,20 +49,29 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 mkdir -p "$WINEPREFIX"
 
+# Debian's Wine has no preloader: it maps the shared user data page at a fixed address after the
+# system has placed the process at random ones. Now and then they collide and Wine ends at once,
+# silently ("failed to map the shared user data"; about one start in 3,000 here). Without
+# address-space randomisation the layout is the same on every start.
+no_randomisation=
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  no_randomisation="setarch $(uname -m) -R"
+fi
+
 case "${1:-}" in
   --start-server)
     # Everything started here outlives this script and is detached from its output.
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       # A new prefix: let its creation finish completely (every Wine process of it ended) before
       # the first program runs; programs started while it settles can fail to start children.
-      "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1
+      $no_randomisation "$WINE_LOADER" wineboot --init </dev/null >/dev/null 2>&1
       "$WINE_SERVER" -w
     fi
     # Fails when the prefix's server runs already (left by an interrupted run): that one is used.
     "$WINE_SERVER" -p </dev/null >/dev/null 2>&1 || true
     # Starts the prefix's service processes now, detached from every caller's output: started
     # by a test instead, they would keep that test's output pipe open after it ended.
-    "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1
+    $no_randomisation "$WINE_LOADER" wineboot </dev/null >/dev/null 2>&1
     exit 0
     ;;
   --stop-server)
@@ -71,4 +80,4 @@ case "${1:-}" in
     ;;
 esac
 
-exec "$WINE_LOADER" "$@"
+exec $no_randomisation "$WINE_LOADER" "$@"

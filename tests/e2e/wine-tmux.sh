@@ -32,6 +32,10 @@ if [ -z "${WINE_SERVER:-}" ]; then
   if [ -x /usr/lib/wine/wineserver64 ]; then WINE_SERVER=/usr/lib/wine/wineserver64; else WINE_SERVER=wineserver; fi
 fi
 
+# Programs start through the build's Wine launcher, which also keeps Wine's start-up from failing
+# on an unlucky address-space layout.
+WT_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/run-under-wine.sh
+
 WT_SOCKET=
 WT_DIR=
 WT_EXIT_FILE=
@@ -78,7 +82,7 @@ wt_run() {
     env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
     ${WINEARCH:+WINEARCH="$WINEARCH"} \
     sh -c 'trap : INT QUIT; "$@"; echo $? >"$0.part" && mv "$0.part" "$0"' \
-    "$WT_EXIT_FILE" "$WINE_LOADER" "$@" ||
+    "$WT_EXIT_FILE" env WINE_LOADER="$WINE_LOADER" "$WT_LAUNCHER" "$@" ||
     return 1
   WT_PANE="wt:run$WT_RUNS"
 }
