@@ -4,7 +4,7 @@
 Usage: load_test.py [--emulator COMMAND] <path to dunrovik>
 With --emulator the tool of a cross build runs through that command prefix (e.g. qemu-aarch64).
 
-- Rounds of 64 runs started together on one data file, each with its own value: every run ends
+- Rounds of 64 runs started together on one data file (20 rounds, 5 under emulation), each with its own value: every run ends
   (0 or 70, none hangs), and afterwards the field holds the value of a run that ended with 0
   (untouched when none did); every other byte and the length stay.
 - Runs against a file that another process holds open (read-write, read-only, or locked), and
@@ -27,6 +27,9 @@ import unittest
 TOOL = None  # the command that starts the tool, as a list of words
 RUNS_PER_ROUND = 64
 ROUNDS = 20
+# Under user-mode emulation every start costs a whole emulator start-up: fewer rounds, the same
+# concurrency in each.
+ROUNDS_UNDER_EMULATION = 5
 LOAD_TIME_LIMIT = 45.0  # seconds for all rounds together; fewer rounds run on a slow machine
 RUN_TIMEOUT = 10.0
 FIELD = slice(9, 13)
@@ -221,6 +224,8 @@ if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     TOOL = [*emulator, os.path.abspath(sys.argv.pop(1))]
+    if emulator:
+        ROUNDS = ROUNDS_UNDER_EMULATION
     if shutil.which("tmux") is None or shutil.which("setpriv") is None or os.geteuid() != 0:
         for name in ("test_file_held_by_a_paused_run_refuses_every_run_until_it_ends",
                      "test_without_a_lease_the_locks_alone_keep_a_second_run_out"):
