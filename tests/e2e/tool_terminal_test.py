@@ -26,6 +26,15 @@ TOOL = None  # the path of the tool
 EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words
 TOOL_COMMAND = None  # the shell command that starts the tool
 BANNER = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
+# The rows of `dunrovik 250` on a count of 731, from the blank row before the banner.
+SET_250_OVER_731 = [
+    "",
+    BANNER,
+    "-=> Args specified [ 250 ] val =  250",
+    "-=> Existing Caller Count =  731",
+    "-=> Mystic Caller Count set to 250",
+    " Dunrovik v1.0.G terminated { Ok }",
+]
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_relay.py")
 # Run after the tool on the same terminal: whatever the tool left in the terminal's input (a late
 # answer to its question) is what the next reader gets.
@@ -272,14 +281,7 @@ class ToolTest(unittest.TestCase):
         self.write_data(before)
         pane = self.run_tool("250")
         self.assertEqual(pane.exit_code(), 0)
-        self.assertEqual(self.lines(pane)[:6], [
-            "",
-            BANNER,
-            "-=> Args specified [ 250 ] val =  250",
-            "-=> Existing Caller Count =  731",
-            "-=> Mystic Caller Count set to 250",
-            " Dunrovik v1.0.G terminated { Ok }",
-        ])
+        self.assertEqual(self.lines(pane)[:6], SET_250_OVER_731)
         self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
 
     def test_the_shell_goes_on_at_a_fresh_line(self):
@@ -576,12 +578,7 @@ class ToolTest(unittest.TestCase):
         self.assertEqual([row.rstrip() for row in rows[:10]], [
             "pre1",
             "pre2",
-            "",
-            BANNER,
-            "-=> Args specified [ 250 ] val =  250",
-            "-=> Existing Caller Count =  731",
-            "-=> Mystic Caller Count set to 250",
-            " Dunrovik v1.0.G terminated { Ok }",
+            *SET_250_OVER_731,
             "rc=0",
             "left=b''",  # nothing of the dialogue reaches whoever reads the terminal next
         ])
@@ -602,13 +599,11 @@ class ToolTest(unittest.TestCase):
 
     def test_a_plain_run_writes_little_more_than_the_text_it_shows(self):
         self.write_data(data_file(b"\xdb\x02\x00\x00"))
-        shown = ["", BANNER, "-=> Args specified [ 250 ] val =  250", "-=> Existing Caller Count =  731",
-                 "-=> Mystic Caller Count set to 250", " Dunrovik v1.0.G terminated { Ok }"]
         written = run_on_answering_terminal([*EMULATOR, TOOL, "250"], self.dir)
         # What the terminal shows, read back without the control sequences: the text, row by row
         # (the rows after the question's answer, row 3), and a fresh line for the shell.
         text = strip_control_sequences(written)
-        self.assertEqual([row.rstrip() for row in text.decode().split("\r\n")], shown + [""])
+        self.assertEqual([row.rstrip() for row in text.decode().split("\r\n")], SET_250_OVER_731 + [""])
         self.assertLessEqual(len(written), 1.25 * len(text),
                              "%d bytes written for %d bytes of text: %r" % (len(written), len(text), written))
 

@@ -16,24 +16,19 @@
 #   WINEARCH         win32 for 32-bit programs (a 32-bit prefix and the 32-bit loader)
 #   WT_KEEP_SERVER   non-empty: the wineserver belongs to someone else (a CTest fixture); it is
 #                    started if needed but never stopped here
-#   WINE_LOADER, WINE_SERVER   the Wine loader and server (defaults: Debian's paths; the 64-bit
-#                    server serves 32-bit programs too)
+#   WINE_LOADER      the Wine loader (default: cmake/run-under-wine.sh's choice)
+#   WINE_SERVER      the Wine server (default: Debian's; the 64-bit server serves 32-bit programs too)
 #
 # Each program runs in its own tmux window of the same size, which stays after the program ends
 # (remain-on-exit) so that its screen and exit code can still be read. wt_run makes it the
 # current pane for the other functions.
 
-if [ "${WINEARCH:-}" = win32 ]; then
-  WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine}
-else
-  WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
-fi
 if [ -z "${WINE_SERVER:-}" ]; then
   if [ -x /usr/lib/wine/wineserver64 ]; then WINE_SERVER=/usr/lib/wine/wineserver64; else WINE_SERVER=wineserver; fi
 fi
 
-# Programs start through the build's Wine launcher, which also keeps Wine's start-up from failing
-# on an unlucky address-space layout.
+# Programs start through the build's Wine launcher, which picks the loader for $WINEARCH and keeps
+# Wine's start-up from failing on an unlucky address-space layout.
 WT_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/run-under-wine.sh
 
 WT_SOCKET=
@@ -80,9 +75,9 @@ wt_run() {
   rm -f "$WT_EXIT_FILE"
   wt_tmux new-window -d -t wt -n "run$WT_RUNS" -c "$dir" -- \
     env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
-    ${WINEARCH:+WINEARCH="$WINEARCH"} \
+    ${WINEARCH:+WINEARCH="$WINEARCH"} ${WINE_LOADER:+WINE_LOADER="$WINE_LOADER"} \
     sh -c 'trap : INT QUIT; "$@"; echo $? >"$0.part" && mv "$0.part" "$0"' \
-    "$WT_EXIT_FILE" env WINE_LOADER="$WINE_LOADER" "$WT_LAUNCHER" "$@" ||
+    "$WT_EXIT_FILE" "$WT_LAUNCHER" "$@" ||
     return 1
   WT_PANE="wt:run$WT_RUNS"
 }

@@ -4,9 +4,9 @@
 Usage: load_test.py [--emulator COMMAND] <path to dunrovik>
 With --emulator the tool of a cross build runs through that command prefix (e.g. qemu-aarch64).
 
-- Rounds of 64 runs started together on one data file (20 rounds, 5 under emulation), each with its own value: every run ends
-  (0 or 70, none hangs), and afterwards the field holds the value of a run that ended with 0
-  (untouched when none did); every other byte and the length stay.
+- Rounds of 64 runs started together on one data file (20 rounds, 5 under emulation), each with
+  its own value: every run ends (0 or 70, none hangs), and afterwards the field holds the value
+  of a run that ended with 0 (untouched when none did); every other byte and the length stay.
 - Runs against a file that another process holds open (read-write, read-only, or locked), and
   against a paused run of the tool that holds the file after a trapped failure: 70 every time,
   the file unchanged. Also when neither run can take a lease (both as a user who neither owns the
