@@ -49,14 +49,19 @@ def data_file(count_bytes, length=16):
     return bytes(data[:length])
 
 
+def is_the_tool(path):
+    """True for the tool's executable or a test's copy of it."""
+    return os.path.basename(path) == os.path.basename(TOOL)
+
+
 def runs_the_tool(pid):
     """True when process `pid` runs the tool (through the emulator, when there is one)."""
     if not EMULATOR:
-        return os.readlink("/proc/%s/exe" % pid) == TOOL
+        return is_the_tool(os.readlink("/proc/%s/exe" % pid))
     with open("/proc/%s/cmdline" % pid, "rb") as f:
         words = f.read().decode().split("\0")
     return (os.readlink("/proc/%s/exe" % pid) == os.path.realpath(shutil.which(EMULATOR[0]))
-            and words[len(EMULATOR):len(EMULATOR) + 1] == [TOOL])
+            and len(words) > len(EMULATOR) and is_the_tool(words[len(EMULATOR)]))
 
 
 def tool_processes_in(directory):
@@ -247,14 +252,26 @@ class ToolTest(unittest.TestCase):
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
 
-    def run_tool(self, arguments="", prefix="", suffix="", width=80, height=24, before="", after=""):
-        """Runs the tool in a pane; `before` and `after` are shell commands around it, and the
-        exit code recorded is the tool's."""
-        command = "%s%s%s %s%s; r=$?; %s(exit $r)" % (before, prefix, TOOL_COMMAND, arguments, suffix,
-                                                      after)
+    def run_tool(self, arguments="", prefix="", suffix="", width=80, height=24, before="", after="",
+                 tool=None):
+        """Runs the tool (or the shell command `tool` that starts it) in a pane; `before` and
+        `after` are shell commands around it, and the exit code recorded is the tool's."""
+        command = "%s%s%s %s%s; r=$?; %s(exit $r)" % (before, prefix, tool or TOOL_COMMAND, arguments,
+                                                      suffix, after)
         pane = Pane(self.dir, command, width, height)
         self.panes.append(pane)
         return pane
+
+    def tool_command_for_any_user(self):
+        """TOOL_COMMAND with the executable copied where any user may run it: the build folder
+        may lie in a folder that only root can enter (a private temporary folder, say)."""
+        folder = os.path.join(self.dir, ".tool")
+        os.mkdir(folder)
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(TOOL))
+        shutil.copy2(TOOL, copy)
+        os.chmod(copy, 0o755)
+        return shlex.join([*EMULATOR, copy])
 
     def shell_pane(self, width=80, height=24):
         """An interactive shell in a pane, with a prompt of its own."""
@@ -620,7 +637,8 @@ class ToolTest(unittest.TestCase):
         before = data_file(b"\x01\x02\x03\x04")
         path = self.write_data(before)
         os.chmod(path, 0o444)
-        pane = self.run_tool("8", prefix="setpriv --reuid=65534 --regid=65534 --clear-groups ")
+        pane = self.run_tool("8", prefix="setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                             tool=self.tool_command_for_any_user())
         self.assert_abend(pane, 70, "Permission denied")
         self.assertEqual(self.read_data(), before)
 
