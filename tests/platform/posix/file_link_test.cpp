@@ -295,6 +295,19 @@ TEST_P(PosixFileHostileFolderTest, ARootRunWritesOnlyWhereTheFolderMayLead) {
   close(watch);
 }
 
+// Both ways of opening a step of the walk judge alike: openat2 where the kernel has it, and the
+// portable walk of kernels before it (and of systems whose filters refuse it).
+TEST_P(PosixFileHostileFolderTest, BothWaysOfOpeningTheStepsJudgeAlike) {
+  ASSERT_TRUE(GetParam().arrange(directory_.path()));
+  std::string path;
+  ASSERT_EQ(ResolveFileName("MYSTIC.DAT", &path), 0);
+  for (const StepOpen step_open : {StepOpen::kKernelChecked, StepOpen::kPortable}) {
+    HeldFile held;
+    EXPECT_EQ(HoldFile(AT_FDCWD, path, &held, step_open),
+              GetParam().changed != nullptr ? 0 : EACCES);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, PosixFileHostileFolderTest, testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
