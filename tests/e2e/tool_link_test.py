@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end runs of the built Linux tool, as root, in a BBS directory owned by the BBS user
-(uid 65534) whose data file is a symbolic link: planted by the BBS user, or set up by root.
+(uid 65534) whose data file is a symbolic link (planted by the BBS user, or set up by root), a
+chain of links, a link through a folder the BBS user replaced, or a hard link to a file of root's;
+and runs under a file-size limit that lets only part of the count in.
 
 Usage: tool_link_test.py [--emulator COMMAND] <path to dunrovik>
 Runs the tool without a terminal and checks its exit code, the bytes of the file the link leads to
-and the entries of the BBS directory. Needs root and setpriv (else it reports itself skipped, 77).
-With --emulator the tool of a cross build runs through that command prefix.
+and the entries of the BBS directory. Needs root, setpriv and prlimit (else it reports itself
+skipped, 77). With --emulator the tool of a cross build runs through that command prefix.
 """
 import os
 import shlex
@@ -29,6 +31,43 @@ CASES = [
     ("bbs user's link to a root-only file, found ignoring case", "bbs", "root", "mystic.dat", 70),
     ("bbs user's link to a file of the bbs user", "bbs", "bbs", "MYSTIC.DAT", 0),
     ("root's link to a root-only file", "root", "root", "MYSTIC.DAT", 0),
+]
+
+
+
+def bridged_chain(test, victim):
+    """The sysop's `MYSTIC.DAT -> mystic.dat` (for a BBS that writes lower-case names), and the
+    BBS user's link of that name to root's file."""
+    test.make_link("mystic.dat", "root")
+    test.make_link(victim, "bbs", "mystic.dat")
+
+
+def data_folder_swapped(test, victim):
+    """The sysop's link into the BBS's data folder, which the BBS user replaced with a link to
+    the folder holding root's file."""
+    test.make_link(os.path.join(test.bbs, "data", os.path.basename(victim)), "root")
+    test.make_link(os.path.dirname(victim), "bbs", "data")
+
+
+def hard_link(name):
+    """A hard link `name` to root's file, made as root: it stands for a system where any user may
+    link any file (fs.protected_hardlinks = 0)."""
+    return lambda test, victim: os.link(victim, os.path.join(test.bbs, name))
+
+
+def own_file(test, victim):
+    """The BBS user's own plain data file: the control."""
+    path = test.make_file("bbs")
+    os.rename(path, os.path.join(test.bbs, "MYSTIC.DAT"))
+
+
+# Each case: what the BBS folder holds beside root's file, and the exit code of a root run.
+HOSTILE_CASES = [
+    ("bridged chain through root's relative link", bridged_chain, 70),
+    ("data folder swapped for a link to root's folder", data_folder_swapped, 70),
+    ("hard link to root's file", hard_link("MYSTIC.DAT"), 70),
+    ("hard link to root's file, found ignoring case", hard_link("mystic.dat"), 70),
+    ("the bbs user's own file", own_file, 0),
 ]
 
 
@@ -70,8 +109,9 @@ class LinkTest(unittest.TestCase):
         self.assertEqual(os.lstat(os.path.join(self.bbs, name)).st_uid,
                          BBS_USER if owner == "bbs" else 0)
 
-    def run_tool(self, argument):
-        done = subprocess.run([*EMULATOR, TOOL, argument], cwd=self.bbs, stdin=subprocess.DEVNULL,
+    def run_tool(self, argument, prefix=()):
+        done = subprocess.run([*prefix, *EMULATOR, TOOL, argument], cwd=self.bbs,
+                              stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True, timeout=60)
         return done.returncode
@@ -89,6 +129,26 @@ class LinkTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.bbs)), entries)
                 self.assertTrue(os.path.islink(os.path.join(self.bbs, name)))
 
+    def test_a_bbs_user_cannot_turn_a_root_run_against_roots_file(self):
+        for title, arrange, code in HOSTILE_CASES:
+            with self.subTest(title):
+                self.fresh_directories()
+                victim = self.make_file("root")
+                arrange(self, victim)
+                self.assertEqual(self.run_tool("250"), code)
+                with open(victim, "rb") as f:
+                    self.assertEqual(f.read(), BEFORE)
+
+    def test_a_count_that_does_not_fit_the_size_limit_leaves_the_file_as_it_was(self):
+        for limit in (10, 11, 12):
+            with self.subTest(limit=limit):
+                self.fresh_directories()
+                path = self.make_file("bbs")
+                os.rename(path, os.path.join(self.bbs, "MYSTIC.DAT"))
+                self.assertEqual(self.run_tool("250", ["prlimit", "--fsize=%d" % limit]), 61)
+                with open(os.path.join(self.bbs, "MYSTIC.DAT"), "rb") as f:
+                    self.assertEqual(f.read(), BEFORE)
+
     def test_dangling_link_ends_in_2_and_creates_nothing(self):
         target = os.path.join(self.system, "new.dat")
         self.make_link(target, "bbs")
@@ -100,12 +160,14 @@ class LinkTest(unittest.TestCase):
 SKIPPED = 77  # CTest reports the test as skipped (SKIP_RETURN_CODE)
 
 if __name__ == "__main__":
-    if os.geteuid() != 0 or shutil.which("setpriv") is None:
-        print("needs root and setpriv (scripts/install-deps installs it)")
+    if os.geteuid() != 0 or shutil.which("setpriv") is None or shutil.which("prlimit") is None:
+        print("needs root, setpriv and prlimit (scripts/install-deps installs them)")
         sys.exit(SKIPPED)
     if sys.argv[1] == "--emulator":
         EMULATOR = shlex.split(sys.argv.pop(2))
         sys.argv.pop(1)
     TOOL = os.path.abspath(sys.argv.pop(1))
     result = unittest.main(verbosity=2, exit=False).result
+    if result.testsRun == 0:
+        sys.exit("no test case ran")
     sys.exit(0 if result.wasSuccessful() and not result.skipped else 1)

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
+#include "platform/posix/file_walk.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/write_loop.h"
 
@@ -70,83 +72,52 @@ void MakeBlockingUnlessFifo(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// The rule for following a symbolic link to the data file: the link belongs to the user the tool
-// runs as, to root, or to the owner of the file it leads to.
-bool MayFollow(uid_t link_owner, const struct stat& leads_to) {
-  return link_owner == geteuid() || link_owner == 0 || link_owner == leads_to.st_uid;
-}
+// What a write is about to replace: the file's length, the position and the bytes there. Only
+// for a regular file; `saved` is false for anything else (a pipe or device keeps no bytes).
+struct ReplacedBytes {
+  bool saved = false;
+  off_t length = 0;
+  off_t position = 0;
+  std::string bytes;
+};
 
-// The target text of the link that `held` (an O_PATH descriptor of the link itself) refers to.
-int ReadHeldLink(int held, std::string* target) {
-  char text[PATH_MAX];
-  const ssize_t length = readlinkat(held, "", text, sizeof text);
-  if (length < 0) return errno;
-  if (static_cast<size_t>(length) == sizeof text) return ENAMETOOLONG;
-  target->assign(text, static_cast<size_t>(length));
-  return 0;
-}
-
-// Opens `base` in `directory`: the entry itself when it is no symbolic link, what a link leads to
-// when it may be followed, and a new file only where there is no entry at all. Returns 0 and the
-// descriptor, with `existed` false for a new file, else the errno.
-int OpenInDirectory(int directory, const char* base, int flags, int* fd, bool* existed) {
-  *existed = true;
-  *fd = openat(directory, base, flags | O_NOFOLLOW);
-  if (*fd >= 0) return 0;
-  if (errno == ENOENT) {
-    *existed = false;
-    // O_EXCL creates neither through a link nor over an entry that appeared meanwhile.
-    *fd = openat(directory, base, flags | O_CREAT | O_EXCL, 0666);
-    return *fd >= 0 ? 0 : errno;
+ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
+  ReplacedBytes replaced;
+  struct stat status;
+  replaced.position = lseek(fd, 0, SEEK_CUR);
+  if (replaced.position < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return replaced;
   }
-  if (errno != ELOOP) return errno;  // ELOOP: the entry is a symbolic link
-  LinkLook link;
-  const int error = LookAtLink(directory, base, &link);
-  if (error == EINVAL) return EAGAIN;  // no longer a link: another process is changing the entry
-  return error != 0 ? error : OpenThroughLink(directory, link, flags, fd);
+  replaced.length = status.st_size;
+  const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
+  replaced.bytes.resize(static_cast<size_t>(present));
+  replaced.saved =
+      pread(fd, replaced.bytes.data(), replaced.bytes.size(), replaced.position) == present;
+  return replaced;
 }
 
-// OpenInDirectory for a path, in the directory the path names.
-int OpenEntry(const std::string& path, int flags, int* fd, bool* existed) {
-  const size_t slash = path.rfind('/');
-  const std::string directory_name = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const int directory = open(directory_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return errno;
-  const int error = OpenInDirectory(directory, base.c_str(), flags, fd, existed);
-  close(directory);
-  return error;
+// Undoes a write of `written` bytes that did not complete: the old bytes go back, a file that
+// grew gets its old length again. Failures here are not reported: the write's own failure is.
+// True when the file is as it was.
+bool PutBack(int fd, const ReplacedBytes& replaced, size_t written) {
+  if (!replaced.saved) return false;
+  const size_t back = std::min(written, replaced.bytes.size());
+  bool ok = lseek(fd, replaced.position, SEEK_SET) == replaced.position &&
+            WriteAll(fd, replaced.bytes.data(), back).written == back;
+  if (replaced.length < replaced.position + static_cast<off_t>(written)) {
+    ok = ftruncate(fd, replaced.length) == 0 && ok;
+  }
+  return lseek(fd, replaced.position, SEEK_SET) == replaced.position && ok;
+}
+
+// Waits until the data written is on the disk. A file that cannot be synced (EINVAL, EROFS: a
+// special file) is no failure; a write-back error is, with its own number (EIO, ENOSPC, EDQUOT).
+int FlushToDisk(int fd) {
+  if (fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return errno;
 }
 
 }  // namespace
-
-int LookAtLink(int directory, const char* base, LinkLook* link) {
-  const int held = openat(directory, base, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (held < 0) return errno;
-  struct stat status;
-  int error = fstat(held, &status) != 0 ? errno : S_ISLNK(status.st_mode) ? 0 : EINVAL;
-  if (error == 0) error = ReadHeldLink(held, &link->target);
-  close(held);
-  if (error != 0) return error;
-  link->owner = status.st_uid;
-  // Judged before anything is opened, so that a refused link opens nothing (no lease break, no
-  // device opened); OpenThroughLink judges again on what it opens.
-  struct stat leads_to;
-  if (fstatat(directory, link->target.c_str(), &leads_to, 0) != 0) return errno;
-  return MayFollow(link->owner, leads_to) ? 0 : EACCES;
-}
-
-int OpenThroughLink(int directory, const LinkLook& link, int flags, int* fd) {
-  *fd = openat(directory, link.target.c_str(), flags & ~O_CREAT);
-  if (*fd < 0) return errno;
-  struct stat opened;
-  const int error = fstat(*fd, &opened) != 0 ? errno : MayFollow(link.owner, opened) ? 0 : EACCES;
-  if (error != 0) {
-    close(*fd);
-    *fd = -1;
-  }
-  return error;
-}
 
 int ResolveFileName(const char* name, std::string* path) {
   struct stat status;
@@ -205,16 +176,27 @@ std::string PosixFilePort::OpenPath(const char* name) {
 }
 
 FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
-  const int mode = access == FileAccess::kReadWrite ? O_RDWR : O_RDONLY;
+  const bool writing = access == FileAccess::kReadWrite;
+  HeldFile held;
+  // The read-only retry opens the very file that the read-write attempt judged.
+  if (!writing && retry_name_ == name) held = static_cast<HeldFile&&>(retry_);
+  retry_.Reset();
+  retry_name_.clear();
+  if (held.folder < 0) {
+    if (const int error = HoldFile(AT_FDCWD, OpenPath(name), &held)) return OpenFailed(error);
+  }
   int fd = -1;
   bool existed = false;
-  if (const int error =
-          OpenEntry(OpenPath(name), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, &fd, &existed)) {
-    Fail(error);  // EWOULDBLOCK: another process's lease, a sharing violation too
-    return kInvalidFileHandle;
+  const int flags = (writing ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
+  uint32_t refusal = 0;  // EWOULDBLOCK (another process's lease) is a sharing violation too
+  if (const int error = OpenHeldFile(&held, flags, &fd, &existed)) {
+    refusal = WindowsCodeFromErrno(error);
+  } else {
+    refusal = HoldExclusively(fd, access);
+    if (refusal != 0) close(fd);
   }
-  if (const uint32_t refusal = HoldExclusively(fd, access)) {
-    close(fd);
+  if (refusal != 0) {
+    if (writing) KeepForRetry(name, &held);
     last_error_ = refusal;
     return kInvalidFileHandle;
   }
@@ -222,6 +204,17 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   leased_.push_back(fd);
   last_error_ = existed ? kWindowsAlreadyExists : 0;  // as an OPEN_ALWAYS open reports it
   return fd;
+}
+
+FileHandle PosixFilePort::OpenFailed(int error_number) {
+  Fail(error_number);
+  return kInvalidFileHandle;
+}
+
+void PosixFilePort::KeepForRetry(const char* name, HeldFile* held) {
+  if (held->file < 0) return;  // nothing judged to keep: a new file is judged afresh
+  retry_ = static_cast<HeldFile&&>(*held);
+  retry_name_ = name;
 }
 
 uint32_t PosixFilePort::FileType(FileHandle file) {
@@ -293,7 +286,6 @@ bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
 
 bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
                           uint32_t* transferred) {
-  const auto* bytes = static_cast<const char*>(source);
   if (transferred != nullptr) *transferred = 0;
   const int flags = IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
   if (flags < 0) return Fail(IsValid(file) ? errno : EBADF);
@@ -301,9 +293,15 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
     last_error_ = kWindowsAccessDenied;  // a handle opened for reading only, as Windows says
     return false;
   }
-  const WriteResult result = WriteAll(Fd(file), bytes, count);
+  const ReplacedBytes replaced = SaveReplacedBytes(Fd(file), count);
+  const WriteResult result = WriteAll(Fd(file), source, count);
+  int error = result.error;
+  if (error == 0 && result.written == count) error = FlushToDisk(Fd(file));
+  if ((error != 0 || result.written < count) && PutBack(Fd(file), replaced, result.written)) {
+    return error == 0 || Fail(error);  // nothing of the new bytes is left: 0 transferred
+  }
   if (transferred != nullptr) *transferred = static_cast<uint32_t>(result.written);
-  return result.error == 0 || Fail(result.error);
+  return error == 0 || Fail(error);
 }
 
 bool PosixFilePort::Close(FileHandle file) {

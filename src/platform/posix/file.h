@@ -9,10 +9,13 @@
 //   holds a lock, and make every other locker fail while the tool holds the file.
 // Lookups go by exact name first and then case-insensitively, as installations on Linux often keep
 // the data file in lower case.
-// A symbolic link at the name is followed only when it belongs to the user the tool runs as, to
-// root, or to the owner of the file it leads to (the kernel's protected-symlinks rule, here in
-// every directory): whoever can replace the file in a BBS directory cannot turn a run as root
-// against another user's file. Anything else is refused as access denied.
+// The way to the file is walked and judged before anything is opened (see file_walk.h): a symbolic
+// link on the way is followed only when it belongs to the user the tool runs as, to root, or to
+// the owner of the file at the end, and a file with more than one name only when it belongs to the
+// owner of the folder holding the name used. So whoever can change a BBS folder cannot turn a run
+// as root against a file that user could not write. Anything else is refused as access denied.
+// A write of the count is all or nothing: it is on the disk when the write reports success, and
+// a write that fails part way leaves the file's bytes and length as they were.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/file_port.h"
+#include "platform/posix/file_walk.h"
 
 namespace dunrovik {
 
@@ -57,6 +61,9 @@ class PosixFilePort : public FilePort {
  private:
   // Records the Windows code for `error_number` and returns false.
   bool Fail(int error_number);
+  FileHandle OpenFailed(int error_number);
+  // Keeps the file that a refused read-write open judged, for the read-only retry of `name`.
+  void KeepForRetry(const char* name, HeldFile* held);
   template <typename Step>
   bool TransferAll(uint32_t count, uint32_t* transferred, Step step);
   // The path that Open uses for `name`: the entry FindFirst found for it, else the entry the
@@ -68,28 +75,13 @@ class PosixFilePort : public FilePort {
   std::string found_name_;   // the name of the last successful FindFirst
   std::string found_path_;   // and the entry it found
   std::vector<int> leased_;  // open descriptors that may hold a lease
+  HeldFile retry_;           // the file of the last refused read-write open
+  std::string retry_name_;   // and the name it was opened by
 };
 
 // Looks `name` up: the exact name, else the single directory entry (of the name's directory) that
 // matches it ignoring ASCII letter case; among several, the one first in byte order. Returns 0 and
 // the path, or the errno of the failure (ENOENT when nothing matches).
 int ResolveFileName(const char* name, std::string* path);
-
-// A symbolic link as looked at without following it: its owner and the target it names.
-struct LinkLook {
-  uid_t owner = 0;
-  std::string target;
-};
-
-// Looks at the symbolic link `base` in `directory` (a descriptor) through a descriptor of the link
-// itself, so that the owner and the target belong to the same link whatever replaces it later.
-// Judges the link on the file its target names now, without opening that file. Returns 0, EACCES
-// when the link may not be followed, EINVAL when the entry is no link, else the errno.
-int LookAtLink(int directory, const char* base, LinkLook* link);
-
-// Opens what `link` leads to, resolved from `directory`, with open flags `flags`, never creating
-// it, and keeps it only when the link may be followed to the file actually opened, so that a
-// target swapped since the look is refused (EACCES). Returns 0 and the descriptor, else the errno.
-int OpenThroughLink(int directory, const LinkLook& link, int flags, int* fd);
 
 }  // namespace dunrovik

@@ -1,11 +1,15 @@
-// The file port and symbolic links at the data file's name: which links it follows, and that the
-// decision holds for the file actually opened. Needs root (CI runs as root) to give files and
-// links to other users.
+// The file port and the way to the data file: which links and hard links it follows, also in a
+// BBS folder that the BBS user attacks, and that the file judged is the file opened. Needs root
+// (CI runs as root) to give files and links to other users.
 #include "platform/posix/file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/posix/file_walk.h"
 #include "platform/posix/test_support.h"
 
 namespace dunrovik {
@@ -153,26 +158,309 @@ TEST_F(PosixFileLinkTest, ARefusedLinkOpensNothing) {
   close(watch);
 }
 
-// ---- a swap between the look at the link and the open ----
+// ---- a BBS folder attacked by the BBS user, run by root ----
+
+// A file `name` with `bytes`, owned by `owner`, with `mode`.
+bool MakeOwnFile(const std::string& name, const std::string& bytes, uid_t owner, mode_t mode) {
+  WriteFile(name, bytes);
+  return chmod(name.c_str(), mode) == 0 && chown(name.c_str(), owner, owner) == 0;
+}
+
+bool MakeFolder(const std::string& name, uid_t owner) {
+  return mkdir(name.c_str(), 0755) == 0 && chown(name.c_str(), owner, owner) == 0;
+}
+
+constexpr char kBytes[] = "0123456789abcdef";
+constexpr char kWritten[] = "012345678WXYZdef";
+
+// What the BBS user (or the sysop) left in the BBS folder, the working folder; `top` is the
+// folder above it, which holds `bbs/`, root's `root/` (with `root/mystic.dat`, a file of root's
+// that the BBS user may not even read) and the BBS user's `attacker/`.
+struct HostileCase {
+  const char* title;
+  bool (*arrange)(const std::string& top);
+  const char* changed;  // the file under `top` that the run writes; nullptr: it is refused
+};
+
+const HostileCase kHostileCases[] = {
+    // The sysop's link for a BBS that writes lower-case names; the BBS user replaced the file
+    // it names with a link of its own.
+    {"bridged_chain_through_roots_relative_link",
+     [](const std::string& top) {
+       return MakeLink("mystic.dat", "MYSTIC.DAT", kRoot) &&
+              MakeLink((top + "/root/mystic.dat").c_str(), "mystic.dat", kUser);
+     },
+     nullptr},
+    // Root's link into the BBS's data folder, and that folder replaced by the BBS user's link.
+    {"data_folder_swapped_for_a_link_to_roots_folder",
+     [](const std::string& top) {
+       return MakeLink((top + "/bbs/data/mystic.dat").c_str(), "MYSTIC.DAT", kRoot) &&
+              MakeLink((top + "/root").c_str(), "data", kUser);
+     },
+     nullptr},
+    {"data_folder_swapped_for_the_attackers_folder",
+     [](const std::string& top) {
+       return MakeLink((top + "/bbs/data/mystic.dat").c_str(), "MYSTIC.DAT", kRoot) &&
+              MakeLink((top + "/attacker").c_str(), "data", kUser) &&
+              MakeLink((top + "/root/mystic.dat").c_str(), (top + "/attacker/mystic.dat").c_str(),
+                       kUser);
+     },
+     nullptr},
+    // Made as root, standing in for a system where any user may link any file
+    // (fs.protected_hardlinks = 0).
+    {"hard_link_to_roots_file",
+     [](const std::string& top) {
+       return link((top + "/root/mystic.dat").c_str(), "MYSTIC.DAT") == 0;
+     },
+     nullptr},
+    {"hard_link_to_roots_file_found_ignoring_case",
+     [](const std::string& top) {
+       return link((top + "/root/mystic.dat").c_str(), "mystic.dat") == 0;
+     },
+     nullptr},
+    // The controls: what a BBS folder holds without an attack.
+    {"the_bbs_users_own_file",
+     [](const std::string&) { return MakeOwnFile("MYSTIC.DAT", kBytes, kUser, 0644); },
+     "bbs/MYSTIC.DAT"},
+    {"the_bbs_users_link_to_its_own_file",
+     [](const std::string&) {
+       return MakeOwnFile("real.dat", kBytes, kUser, 0644) &&
+              MakeLink("real.dat", "MYSTIC.DAT", kUser);
+     },
+     "bbs/real.dat"},
+    {"the_bbs_users_own_file_with_a_second_name",
+     [](const std::string&) {
+       return MakeOwnFile("real.dat", kBytes, kUser, 0644) && link("real.dat", "MYSTIC.DAT") == 0;
+     },
+     "bbs/real.dat"},
+    {"roots_link_to_a_root_file",
+     [](const std::string& top) {
+       return MakeLink((top + "/root/mystic.dat").c_str(), "MYSTIC.DAT", kRoot);
+     },
+     "root/mystic.dat"},
+    {"roots_link_through_the_bbs_users_data_folder",
+     [](const std::string& top) {
+       return MakeFolder("data", kUser) && MakeOwnFile("data/mystic.dat", kBytes, kUser, 0644) &&
+              MakeLink((top + "/bbs/data/mystic.dat").c_str(), "MYSTIC.DAT", kRoot);
+     },
+     "bbs/data/mystic.dat"},
+};
+
+void PrintTo(const HostileCase& hostile, std::ostream* out) {
+  *out << hostile.title;
+}
+
+class PosixFileHostileFolderTest : public PosixFileLinkTest,
+                                   public testing::WithParamInterface<HostileCase> {
+ protected:
+  void SetUp() override {
+    PosixFileLinkTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(MakeFolder("bbs", kUser) && MakeFolder("attacker", kUser) &&
+                MakeFolder("root", kRoot));
+    ASSERT_TRUE(MakeOwnFile("root/mystic.dat", kBytes, kRoot, 0600));
+    std::filesystem::current_path("bbs");
+  }
+};
+
+TEST_P(PosixFileHostileFolderTest, ARootRunWritesOnlyWhereTheFolderMayLead) {
+  const std::string top = directory_.path();
+  ASSERT_TRUE(GetParam().arrange(top));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (top + "/root/mystic.dat").c_str(), IN_OPEN | IN_MODIFY), 0);
+  PosixFilePort port;
+  std::string report;
+  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
+    const FileHandle file = port.Open("MYSTIC.DAT", access);
+    report += file == kInvalidFileHandle ? "refused:" + std::to_string(port.GetLastError()) + " "
+                                         : "opened ";
+    uint32_t count = 0;
+    if (access == FileAccess::kReadWrite && file != kInvalidFileHandle) {
+      port.SetPosition(file, 9, nullptr);
+      port.Write(file, "WXYZ", 4, &count);
+    }
+    if (file != kInvalidFileHandle) port.Close(file);
+  }
+  const char* changed = GetParam().changed;
+  EXPECT_EQ(report, changed != nullptr ? "opened opened " : "refused:5 refused:5 ");
+  if (changed != nullptr) {
+    EXPECT_EQ(ReadFile(top + "/" + changed), kWritten);
+  }
+  if (changed == nullptr || std::string(changed) != "root/mystic.dat") {
+    struct inotify_event events[8];
+    EXPECT_EQ(read(watch, events, sizeof events), -1) << "root's file was opened";
+    EXPECT_EQ(ReadFile(top + "/root/mystic.dat"), kBytes);
+  }
+  close(watch);
+}
+
+// Both ways of opening a step of the walk judge alike: openat2 where the kernel has it, and the
+// portable walk of kernels before it (and of systems whose filters refuse it).
+TEST_P(PosixFileHostileFolderTest, BothWaysOfOpeningTheStepsJudgeAlike) {
+  ASSERT_TRUE(GetParam().arrange(directory_.path()));
+  std::string path;
+  ASSERT_EQ(ResolveFileName("MYSTIC.DAT", &path), 0);
+  for (const StepOpen step_open : {StepOpen::kKernelChecked, StepOpen::kPortable}) {
+    HeldFile held;
+    EXPECT_EQ(HoldFile(AT_FDCWD, path, &held, step_open),
+              GetParam().changed != nullptr ? 0 : EACCES);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PosixFileHostileFolderTest, testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// ---- the hop limit ----
+
+TEST_F(PosixFileLinkTest, FortyLinksAreFollowedAndNoMore) {
+  for (const int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    TempDirectory folder;
+    ASSERT_TRUE(MakeFile("link0", kBytes, kRoot));
+    for (int i = 1; i < links; ++i) {
+      ASSERT_EQ(
+          symlink(("link" + std::to_string(i - 1)).c_str(), ("link" + std::to_string(i)).c_str()),
+          0);
+    }
+    ASSERT_EQ(symlink(("link" + std::to_string(links - 1)).c_str(), "MYSTIC.DAT"), 0);
+    PosixFilePort port;
+    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    EXPECT_EQ(file != kInvalidFileHandle, links == 40);
+    if (file != kInvalidFileHandle) {
+      port.Close(file);
+    } else {
+      EXPECT_EQ(port.GetLastError(), 1921u);  // as ELOOP gives it
+    }
+  }
+}
+
+// ---- the read-only retry ----
+
+TEST_F(PosixFileLinkTest, TheReadOnlyRetryOpensTheFileTheFirstAttemptJudged) {
+  ASSERT_EQ(chown(directory_.path().c_str(), kUser, kUser), 0);
+  ASSERT_TRUE(MakeOwnFile("MYSTIC.DAT", "judged", kRoot, 0444));
+  ASSERT_TRUE(MakeOwnFile("other", "swapped", kUser, 0644));
+  const ChildResult result = RunAs(kUser, [] {
+    PosixFilePort port;
+    const FileHandle refused = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    std::string report =
+        "rw:" + std::to_string(refused) + "/" + std::to_string(port.GetLastError());
+    if (std::rename("other", "MYSTIC.DAT") != 0) return std::string("could not swap");
+    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadOnly);
+    char bytes[6] = {};
+    uint32_t count = 0;
+    port.Read(file, bytes, sizeof bytes, &count);
+    return report + " ro:" + std::string(bytes, count);
+  });
+  EXPECT_EQ(result.report, "rw:-1/5 ro:judged");
+}
+
+// ---- no /proc ----
+
+// Runs `body` as root where /proc is not mounted (a mount namespace of its own, /proc covered).
+ChildResult RunWithoutProc(const std::function<std::string()>& body) {
+  return RunInChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return std::string("could not cover /proc");
+    }
+    return body();
+  });
+}
+
+// Without /proc the judged file can be opened only by its name again: allowed in a folder that
+// no one but the runner and root may change, refused in one that another user may change.
+TEST_F(PosixFileLinkTest, WithoutProcOnlyAFolderNoOtherUserChangesIsOpenedByName) {
+  for (const uid_t folder_owner : {kRoot, kUser}) {
+    SCOPED_TRACE("folder of " + std::to_string(folder_owner));
+    TempDirectory folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.path().c_str(), folder_owner, folder_owner), 0);
+    ASSERT_TRUE(MakeOwnFile("MYSTIC.DAT", kBytes, kUser, 0644));
+    const ChildResult result = RunWithoutProc([] {
+      PosixFilePort port;
+      const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+      if (file == kInvalidFileHandle) return "refused:" + std::to_string(port.GetLastError());
+      uint32_t count = 0;
+      port.SetPosition(file, 9, nullptr);
+      port.Write(file, "WXYZ", 4, &count);
+      port.Close(file);
+      return std::string("opened");
+    });
+    EXPECT_EQ(result.report, folder_owner == kRoot ? "opened" : "refused:5");
+    EXPECT_EQ(ReadFile("MYSTIC.DAT"), folder_owner == kRoot ? kWritten : kBytes);
+  }
+}
+
+// ---- a swap between the judging and the open ----
+
+// Another process that holds `name` open with a read lease, as a program that reads the file
+// does; it answers at the end whether the lease is still whole (no open for writing broke it).
+class LeaseHolder {
+ public:
+  explicit LeaseHolder(const char* name) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      signal(SIGIO, SIG_IGN);  // the break signal
+      const int fd = open(name, O_RDONLY);
+      const bool leased = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+      char answer = leased ? 'y' : 'n';
+      [[maybe_unused]] ssize_t ignored = write(ready[1], &answer, 1);
+      while (read(release[0], &answer, 1) < 0 && errno == EINTR) {
+      }
+      answer = fcntl(fd, F_GETLEASE) == F_RDLCK ? 'w' : 'b';
+      ignored = write(ready[1], &answer, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    ready_fd_ = ready[0];
+    release_fd_ = release[1];
+    char answer = 'n';
+    leased_ = read(ready_fd_, &answer, 1) == 1 && answer == 'y';
+  }
+  ~LeaseHolder() { Finish(); }
+  bool leased() const { return leased_; }
+  // Ends the holder: "whole", or "broken" when an open broke the lease.
+  std::string Finish() {
+    if (release_fd_ < 0) return "ended";
+    close(release_fd_);
+    release_fd_ = -1;
+    char answer = '?';
+    const bool answered = read(ready_fd_, &answer, 1) == 1;
+    close(ready_fd_);
+    waitpid(pid_, nullptr, 0);
+    return !answered ? "no answer" : answer == 'w' ? "whole" : "broken";
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_fd_ = -1;
+  int release_fd_ = -1;
+  bool leased_ = false;
+};
 
 struct SwapCase {
   const char* title;
   uid_t link_owner;
-  bool (*swap)();  // what another process does between the look and the open
-  int error;       // what the open then gives
+  bool (*swap)();  // what another process does between the judging and the open
 };
 
 const SwapCase kSwapCases[] = {
-    // The link's own file is replaced by a root file: the open lands on a file the link may not
-    // lead to.
-    {"target_replaced", kUser, [] { return std::rename("secret", "mine") == 0; }, EACCES},
-    // A root link is replaced by a stranger's link to a root file: the open still goes where the
-    // looked-at link leads.
+    // The link's own file is replaced by a root file.
+    {"target_replaced", kUser, [] { return std::rename("secret", "mine") == 0; }},
+    // A root link is replaced by a stranger's link to a root file.
     {"link_replaced", kRoot,
      [] {
        return MakeLink("secret", "planted", kUser) && std::rename("planted", "MYSTIC.DAT") == 0;
-     },
-     0},
+     }},
 };
 
 void PrintTo(const SwapCase& swap, std::ostream* out) {
@@ -182,31 +470,80 @@ void PrintTo(const SwapCase& swap, std::ostream* out) {
 class PosixFileLinkSwapTest : public PosixFileLinkTest,
                               public testing::WithParamInterface<SwapCase> {};
 
-TEST_P(PosixFileLinkSwapTest, TheDecisionHoldsForTheFileActuallyOpened) {
+// What is opened is the file judged, whatever took its name since: the swapped-in file is not
+// opened at all, so another holder's lease on it stays whole.
+TEST_P(PosixFileLinkSwapTest, TheFileJudgedIsTheFileOpened) {
   ASSERT_TRUE(MakeFile("mine", "the user's", kUser));
   ASSERT_TRUE(MakeFile("secret", "root only", kRoot));
   ASSERT_TRUE(MakeLink("mine", "MYSTIC.DAT", GetParam().link_owner));
-  const int directory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  LinkLook link;
-  ASSERT_EQ(LookAtLink(directory, "MYSTIC.DAT", &link), 0);
-  struct stat looked_at;
-  ASSERT_EQ(stat("mine", &looked_at), 0);
+  LeaseHolder reader("secret");
+  ASSERT_TRUE(reader.leased());
+  HeldFile held;
+  ASSERT_EQ(HoldFile(AT_FDCWD, "MYSTIC.DAT", &held), 0);
+  struct stat judged;
+  ASSERT_EQ(stat("mine", &judged), 0);
 
   ASSERT_TRUE(GetParam().swap());
   int fd = -1;
-  EXPECT_EQ(OpenThroughLink(directory, link, O_RDWR, &fd), GetParam().error);
+  bool existed = false;
+  EXPECT_EQ(OpenHeldFile(&held, O_RDWR | O_NONBLOCK, &fd, &existed), 0);
   struct stat opened;
-  if (GetParam().error == 0) {
+  if (fd >= 0) {
     ASSERT_EQ(fstat(fd, &opened), 0);
-    EXPECT_EQ(opened.st_ino, looked_at.st_ino);
+    EXPECT_EQ(opened.st_ino, judged.st_ino);
     close(fd);
-  } else {
-    EXPECT_EQ(fd, -1);
   }
-  close(directory);
+  EXPECT_EQ(reader.Finish(), "whole");
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, PosixFileLinkSwapTest, testing::ValuesIn(kSwapCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// ---- a creator between the look and the exclusive create ----
+
+struct CreatorCase {
+  const char* title;
+  bool (*create)();  // what another process makes at the name after the look found none
+  int error;         // what the open then gives
+};
+
+const CreatorCase kCreators[] = {
+    {"plain_file", [] { return MakeFile("MYSTIC.DAT", "created", kUser); }, 0},
+    {"strangers_link_to_a_root_file",
+     [] {
+       return MakeFile("secret", "root only", kRoot) && MakeLink("secret", "MYSTIC.DAT", kUser);
+     },
+     EACCES},
+};
+
+void PrintTo(const CreatorCase& creator, std::ostream* out) {
+  *out << creator.title;
+}
+
+class PosixFileCreatorTest : public PosixFileLinkTest,
+                             public testing::WithParamInterface<CreatorCase> {};
+
+TEST_P(PosixFileCreatorTest, WhatAnotherCreatorMadeIsJudgedLikeAnyFile) {
+  HeldFile held;
+  ASSERT_EQ(HoldFile(AT_FDCWD, "MYSTIC.DAT", &held), 0);
+  ASSERT_EQ(held.file, -1) << "the name has no entry yet";
+  ASSERT_TRUE(GetParam().create());
+  int fd = -1;
+  bool existed = false;
+  EXPECT_EQ(OpenHeldFile(&held, O_RDWR | O_NONBLOCK, &fd, &existed), GetParam().error);
+  if (GetParam().error == 0) {
+    EXPECT_TRUE(existed);
+    char bytes[7] = {};
+    EXPECT_EQ(read(fd, bytes, sizeof bytes), 7);
+    EXPECT_EQ(std::string(bytes, 7), "created");
+    close(fd);
+  } else {
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(ReadFile("secret"), "root only");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Creators, PosixFileCreatorTest, testing::ValuesIn(kCreators),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

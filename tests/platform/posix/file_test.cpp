@@ -308,7 +308,13 @@ TEST(PosixFileHoldTest, NoOtherProcessGetsTheFileWhileThePortHoldsIt) {
     const bool record_locked = fcntl(fd, F_SETLK, &whole) == 0;
     return std::string(flocked || record_locked ? "got a lock" : "locks refused");
   });
-  EXPECT_TRUE(locker.report == "lease" || locker.report == "locks refused") << locker.report;
+  // Root may take a lease on any file: then an opener is refused by the lease before it can even
+  // try a lock. Another user owns the file it made here, but a filesystem may refuse leases.
+  if (geteuid() == 0) {
+    EXPECT_EQ(locker.report, "lease");
+  } else {
+    EXPECT_TRUE(locker.report == "lease" || locker.report == "locks refused") << locker.report;
+  }
   EXPECT_TRUE(WIFEXITED(locker.status));
 
   EXPECT_TRUE(port.Close(file));
@@ -410,23 +416,45 @@ TEST(PosixFileLimitsTest, ReadOnlyFileOpensForReadingOnly) {
   EXPECT_EQ(ReadFile("MYSTIC.DAT"), "0123456789abcd");
 }
 
-TEST(PosixFileLimitsTest, FileSizeLimitFailsTheWriteWithDiskFull) {
+// A file-size limit that lets only part of the count in: the write fails with disk full and
+// leaves the file byte for byte as it was, its length included.
+struct SizeLimitCase {
+  rlim_t limit;
+  const char* file;
+};
+
+const SizeLimitCase kSizeLimits[] = {
+    {10, "0123456789abcdef"}, {11, "0123456789abcdef"}, {12, "0123456789abcdef"},
+    {10, "012345678"},        {12, "0123456789a"},
+};
+
+class PosixFileSizeLimitTest : public testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(PosixFileSizeLimitTest, APartWriteLeavesTheFileAsItWas) {
   TempDirectory directory;
-  WriteFile("MYSTIC.DAT", "012345678");
-  const ChildResult result = RunInChild([] {
-    const rlimit limit = {10, 10};
+  WriteFile("MYSTIC.DAT", GetParam().file);
+  const rlim_t size_limit = GetParam().limit;
+  const ChildResult result = RunInChild([&] {
+    const rlimit limit = {size_limit, size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
     PosixFilePort port;
     const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
-    uint32_t written = 0;
+    uint32_t written = 9;
     port.SetPosition(file, 9, nullptr);
     const bool ok = port.Write(file, "WXYZ", 4, &written);
     return "write:" + std::to_string(ok) + " count:" + std::to_string(written) +
            " code:" + std::to_string(port.GetLastError());
   });
   ASSERT_TRUE(WIFEXITED(result.status)) << "the child was ended by a signal";
-  EXPECT_EQ(result.report, "write:0 count:1 code:112");
+  EXPECT_EQ(result.report, "write:0 count:0 code:112");
+  EXPECT_EQ(ReadFile("MYSTIC.DAT"), GetParam().file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, PosixFileSizeLimitTest, testing::ValuesIn(kSizeLimits),
+                         [](const auto& info) {
+                           return "limit_" + std::to_string(info.param.limit) + "_file_of_" +
+                                  std::to_string(std::string(info.param.file).size());
+                         });
 
 }  // namespace
 }  // namespace dunrovik
