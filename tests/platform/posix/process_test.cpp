@@ -109,14 +109,18 @@ TEST(PosixProcessPortTest, HandledControlEventsNoLongerEndTheProcess) {
   ASSERT_TRUE(WIFSIGNALED(ended.status));
   EXPECT_EQ(WTERMSIG(ended.status), SIGQUIT);
 
-  const ChildResult inherited = RunInChild([] {
-    IgnoreSignal(SIGQUIT);  // as a shell does for a job started in the background
-    PosixProcessPort port(0, nullptr);
-    port.RegisterControlHandler(HandlesAllButBreak);
-    raise(SIGQUIT);
-    return std::string("survived");
-  });
-  EXPECT_EQ(inherited.report, "survived");
+  // Ignored when the process started (as a shell leaves SIGINT and SIGQUIT for a job in the
+  // background, or nohup SIGHUP): such a signal stays ignored, whichever handler it would get.
+  for (const int signal_number : {SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPWR, SIGRTMIN}) {
+    const ChildResult inherited = RunInChild([signal_number] {
+      IgnoreSignal(signal_number);
+      PosixProcessPort port(0, nullptr);
+      port.RegisterControlHandler(HandlesAllButBreak);
+      raise(signal_number);
+      return std::string("survived");
+    });
+    EXPECT_EQ(inherited.report, "survived") << "signal " << signal_number;
+  }
 }
 
 TEST(PosixProcessPortTest, EndsWithTheExitCode) {
