@@ -562,19 +562,32 @@ int StartAtThePause(PseudoTerminal& terminal, int shared_output = -1) {
 // The signals sent to a run at the pause: every signal whose default action ends a process, but
 // SIGKILL, those the tool ignores (SIGPIPE; SIGXFSZ and SIGIO, which the file port ignores) and
 // SIGHUP, which the child here inherits ignored. Under QEMU user-mode emulation a fault signal
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) sent from another process now and then ends
-// the emulator itself before the program's handler runs (seen with SIGSEGV, SIGFPE and SIGILL on
-// a loaded machine), and the real-time signals of the emulated program are not all the host's;
-// there the other ending signals, which take the same handler, stand for them. The native builds
-// send all.
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, and SIGTRAP, which QEMU treats alike) sent from another
+// process now and then ends the emulator itself before the program's handler runs (seen with
+// SIGSEGV, SIGFPE and SIGILL on a loaded machine), and the emulated program's highest real-time
+// signal has no host signal to travel as; there the other ending signals, which take the same
+// handler, stand for them. The native builds send all.
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGTERM, SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1,   SIGUSR2,
-                              SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR};
+  std::vector<int> signals = {SIGTERM, SIGINT,    SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR,  SIGSYS,  SIGRTMIN};
   if (!DUNROVIK_UNDER_EMULATION) {
-    signals.insert(signals.end(),
-                   {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS, SIGRTMIN, SIGRTMAX});
+    signals.insert(signals.end(), {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGRTMAX});
   }
   return signals;
+}
+
+// True once `child` has ended (left for waitpid to collect), false when `limit` passed first.
+bool EndsWithin(pid_t child, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(10 * 1000);
+  }
 }
 
 TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
@@ -584,6 +597,10 @@ TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
     ASSERT_GE(side, 0);
     EXPECT_TRUE(IsRaw(side));
     kill(terminal.child(), signal_number);
+    // The wait at the pause lets every signal in (a signal set the wait leaves unset, say, could
+    // hold them back).
+    ASSERT_TRUE(EndsWithin(terminal.child(), std::chrono::seconds(3)))
+        << "signal " << signal_number;
     const ChildResult result = terminal.Finish();
     EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal_number)
         << "signal " << signal_number << " status " << result.status;
