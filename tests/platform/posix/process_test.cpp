@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/test_support.h"
 #include "text/command_tail.h"
@@ -121,6 +122,18 @@ TEST(PosixProcessPortTest, HandledControlEventsNoLongerEndTheProcess) {
     });
     EXPECT_EQ(inherited.report, "survived") << "signal " << signal_number;
   }
+}
+
+TEST(PosixProcessPortTest, TheSignalsTheFilePortIgnoresStayIgnored) {
+  const ChildResult result = RunInChild([] {
+    PosixFilePort files;  // as the tool starts: the file port first, then the control handler
+    PosixProcessPort port(0, nullptr);
+    port.RegisterControlHandler(HandlesAllButBreak);
+    raise(SIGXFSZ);  // a file-size limit: the write fails with 61 instead
+    raise(SIGIO);    // another program's open breaks the lease mid-update
+    return std::string("survived");
+  });
+  EXPECT_EQ(result.report, "survived");
 }
 
 TEST(PosixProcessPortTest, EndsWithTheExitCode) {
