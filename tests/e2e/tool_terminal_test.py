@@ -301,6 +301,19 @@ class ToolTest(unittest.TestCase):
     def lines(self, pane):
         return [line.rstrip() for line in pane.screen()]
 
+    @contextlib.contextmanager
+    def case_of_its_own(self):
+        """One case of a table: afterwards its panes are closed and its exit code and data file
+        are gone, whether it passed or not, so the next case starts as the first did."""
+        try:
+            yield
+        finally:
+            for pane in self.panes:
+                pane.close()
+            for name in (".rc", "MYSTIC.DAT"):
+                if os.path.lexists(os.path.join(self.dir, name)):
+                    os.remove(os.path.join(self.dir, name))
+
     # --- runs on the terminal ---
 
     def test_normal_run_updates_the_count_and_shows_every_line(self):
@@ -320,18 +333,14 @@ class ToolTest(unittest.TestCase):
             (False, "", 2, " Dunrovik v1.0.G terminated { Err 2 }"),
         )
         for with_data, prefix, code, termination in cases:
-            with self.subTest(prefix=prefix, code=code):
+            with self.subTest(prefix=prefix, code=code), self.case_of_its_own():
                 if with_data:
                     self.write_data(data_file(b"\x01\x00\x00\x00"))
-                elif os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")):
-                    os.remove(os.path.join(self.dir, "MYSTIC.DAT"))
                 pane = self.run_tool("2", prefix=prefix, after="printf @; ", height=10)
                 self.assertEqual(pane.exit_code(), code)
                 lines = self.lines(pane)
                 at = lines.index(termination)
                 self.assertEqual(lines[at + 1], "@", "\n".join(lines))
-                pane.close()
-                os.remove(pane.rc_file)
 
     def test_terminal_modes_are_as_before_after_a_run_with_a_pause(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
@@ -705,15 +714,12 @@ class ToolTest(unittest.TestCase):
             (self.file_size_limit_below_the_write, 61, "Disk full"),
         )
         for set_up, number, message in cases:
-            with self.subTest(set_up.__name__):
+            with self.subTest(set_up.__name__), self.case_of_its_own():
                 with set_up() as (before, how):
                     pane = self.run_tool("8", **how)
                     self.assert_abend(pane, number, message)
                 if before is not None:
                     self.assertEqual(self.read_data(), before)
-                pane.close()
-                os.remove(pane.rc_file)
-                os.remove(os.path.join(self.dir, "MYSTIC.DAT"))
 
     def test_a_run_paused_after_a_trapped_failure_stalls_no_other_program(self):
         before = b"123456789"
