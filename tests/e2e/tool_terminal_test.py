@@ -6,6 +6,7 @@ Each case runs the tool in a fresh directory inside its own tmux pane, reads the
 capture-pane, and checks the exit code and the bytes of the data file. With --emulator the tool of
 a cross build runs through that command prefix (e.g. qemu-aarch64).
 """
+import contextlib
 import fcntl
 import os
 import pty
@@ -37,8 +38,10 @@ SET_250_OVER_731 = [
 ]
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_relay.py")
 # Run after the tool on the same terminal: whatever the tool left in the terminal's input (a late
-# answer to its question) is what the next reader gets.
-LEFT_OVER_READER = ("python3 -c 'import os,select,time,tty; tty.setraw(0); time.sleep(1.5); "
+# answer to its question) is what the next reader gets. Raw mode goes on at once (TCSANOW), which
+# keeps the bytes already waiting: a flush would throw away the very bytes it looks for.
+LEFT_OVER_READER = ("python3 -c 'import os,select,termios,time,tty; tty.setraw(0, termios.TCSANOW); "
+                    "time.sleep(1.5); "
                     "r = select.select([0], [], [], 0)[0]; "
                     "print(\"left=%r\" % (os.read(0, 4096) if r else b\"\"), end=\"\\r\\n\")'")
 
@@ -90,6 +93,13 @@ def wait_until_ignored(pid, signal_number, timeout=10.0):
             return
         time.sleep(0.02)
     raise AssertionError("the tool never came to ignore signal %d" % signal_number)
+
+
+def cpu_seconds_of(pid):
+    """The processor time process `pid` has used so far (user and system), in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def pane_tty_of(pane):
@@ -291,6 +301,19 @@ class ToolTest(unittest.TestCase):
     def lines(self, pane):
         return [line.rstrip() for line in pane.screen()]
 
+    @contextlib.contextmanager
+    def case_of_its_own(self):
+        """One case of a table: afterwards its panes are closed and its exit code and data file
+        are gone, whether it passed or not, so the next case starts as the first did."""
+        try:
+            yield
+        finally:
+            for pane in self.panes:
+                pane.close()
+            for name in (".rc", "MYSTIC.DAT"):
+                if os.path.lexists(os.path.join(self.dir, name)):
+                    os.remove(os.path.join(self.dir, name))
+
     # --- runs on the terminal ---
 
     def test_normal_run_updates_the_count_and_shows_every_line(self):
@@ -301,16 +324,23 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(self.lines(pane)[:6], SET_250_OVER_731)
         self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
 
-    def test_the_shell_goes_on_at_a_fresh_line(self):
-        self.write_data(data_file(b"\x01\x00\x00\x00"))
-        for prefix in ("", "seq 30; "):  # the termination line in the middle, on the bottom row
-            pane = self.run_tool("2", prefix=prefix, after="printf @; ", height=10)
-            self.assertEqual(pane.exit_code(), 0)
-            lines = self.lines(pane)
-            at = lines.index(" Dunrovik v1.0.G terminated { Ok }")
-            self.assertEqual(lines[at + 1], "@", "\n".join(lines))
-            pane.close()
-            os.remove(pane.rc_file)
+    def test_the_shell_goes_on_at_the_row_after_the_termination_line(self):
+        # (data file there, what runs before the tool, exit code, termination line)
+        cases = (
+            (True, "", 0, " Dunrovik v1.0.G terminated { Ok }"),  # in the middle of the screen
+            (True, "seq 30; ", 0, " Dunrovik v1.0.G terminated { Ok }"),  # on the bottom row
+            # An error ending leaves the cursor at the start of the next row: no blank row.
+            (False, "", 2, " Dunrovik v1.0.G terminated { Err 2 }"),
+        )
+        for with_data, prefix, code, termination in cases:
+            with self.subTest(prefix=prefix, code=code), self.case_of_its_own():
+                if with_data:
+                    self.write_data(data_file(b"\x01\x00\x00\x00"))
+                pane = self.run_tool("2", prefix=prefix, after="printf @; ", height=10)
+                self.assertEqual(pane.exit_code(), code)
+                lines = self.lines(pane)
+                at = lines.index(termination)
+                self.assertEqual(lines[at + 1], "@", "\n".join(lines))
 
     def test_terminal_modes_are_as_before_after_a_run_with_a_pause(self):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
@@ -324,7 +354,9 @@ class ToolTest(unittest.TestCase):
         # Under QEMU a SIGABRT sent from outside ends the emulator itself, unseen by the tool (QEMU
         # keeps the host's SIGABRT for its own use), and so now and then does a fault signal
         # (SIGSEGV, SIGFPE, SIGILL); there SIGTERM, caught by the same handler, stands for them.
-        ending = (signal.SIGTERM,) if EMULATOR else (signal.SIGTERM, signal.SIGABRT)
+        # SIGUSR1 stands for the signals that end a process by default and that no user types.
+        ending = ((signal.SIGTERM, signal.SIGUSR1) if EMULATOR else
+                  (signal.SIGTERM, signal.SIGABRT, signal.SIGUSR1))
         for signal_number in ending:
             self.write_data(data_file(b"\x01\x00\x00\x00"))
             pane = self.run_tool("7 /p", before="ulimit -c 0; stty -g > .stty-before; ",
@@ -424,12 +456,22 @@ class ToolTest(unittest.TestCase):
         self.write_data(data_file(b"\x01\x00\x00\x00"))
         pane = self.run_tool("/P")
         pane.wait_for_text("Press any key")
+        pane.wait_for_raw_mode()
+        tool = pane.tool_pid()
         pane.keys("C-c")
         pane.keys("C-\\")
-        time.sleep(0.3)
+        # A key after them is echoed by the pause itself: the keys before it were read, and the
+        # run goes on (the terminal's own echo, after an ending, would show the key too).
+        pane.keys("-l", "zq7")
+        pane.wait_for_rows(lambda rows: "zq7" in [row.rstrip() for row in rows])
+        self.assertEqual(tool_processes_in(self.dir), [tool])
         self.assertFalse(os.path.exists(pane.rc_file))
+        self.assertFalse(any("terminated" in line for line in self.lines(pane)))
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 0)
+        lines = self.lines(pane)
+        at = lines.index("zq7")
+        self.assertEqual(lines[at + 1], " Dunrovik v1.0.G terminated { Ok }")
 
     def test_narrow_pane_wraps_lines_at_the_last_column(self):
         self.write_data(data_file(b"\x00\x00\x00\x00"))
@@ -559,23 +601,16 @@ class ToolTest(unittest.TestCase):
         pane.wait_for_text("Press any key")
         pane.wait_for_raw_mode()
         tool = pane.tool_pid()
-        time.sleep(0.5)
-        with open("/proc/%d/stat" % tool) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        cpu_seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        # It waits without spinning: under a tenth of a processor over a second of waiting.
+        first_cpu, first_time = cpu_seconds_of(tool), time.monotonic()
+        time.sleep(1.0)
+        used = (cpu_seconds_of(tool) - first_cpu) / (time.monotonic() - first_time)
+        self.assertLess(used, 0.10)
         start = time.monotonic()
         pane.close()  # the terminal goes away
         while tool_processes_in(self.dir) and time.monotonic() - start < 5:
             time.sleep(0.02)
         self.assertLess(time.monotonic() - start, 1.0)
-        self.assertLess(cpu_seconds, 0.5 if not EMULATOR else 3.0)  # it waited without spinning
-
-    def test_an_error_ending_leaves_no_blank_row_before_the_shell(self):
-        pane = self.run_tool("5", after="printf @; ")
-        self.assertEqual(pane.exit_code(), 2)
-        lines = self.lines(pane)
-        at = lines.index(" Dunrovik v1.0.G terminated { Err 2 }")
-        self.assertEqual(lines[at + 1], "@", "\n".join(lines))
 
     def relayed_run(self, arguments, mute=False):
         """The tool behind a link that holds every byte back 0.3 s each way, after two rows of
@@ -633,16 +668,19 @@ class ToolTest(unittest.TestCase):
         self.assertIn(" Dunrovik v1.0.G terminated { Err %d }" % number, lines)
         self.assertFalse(any("Caller Count" in l for l in lines))
 
-    def test_read_only_file_as_unprivileged_user_ends_in_70(self):
-        before = data_file(b"\x01\x02\x03\x04")
-        path = self.write_data(before)
-        os.chmod(path, 0o444)
-        pane = self.run_tool("8", prefix="setpriv --reuid=65534 --regid=65534 --clear-groups ",
-                             tool=self.tool_command_for_any_user())
-        self.assert_abend(pane, 70, "Permission denied")
-        self.assertEqual(self.read_data(), before)
+    # Each set-up prepares the data file (and what else the fault needs) for the duration of the
+    # run, and gives the data file's content, which the run must leave as it is (None: no file),
+    # and how run_tool starts the run.
 
-    def test_file_held_open_by_another_process_ends_in_70(self):
+    @contextlib.contextmanager
+    def read_only_for_the_bbs_user(self):
+        before = data_file(b"\x01\x02\x03\x04")
+        os.chmod(self.write_data(before), 0o444)
+        yield before, dict(prefix="setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                           tool=self.tool_command_for_any_user())
+
+    @contextlib.contextmanager
+    def held_open_by_another_process(self):
         before = data_file(b"\x01\x02\x03\x04")
         path = self.write_data(before)
         holder = subprocess.Popen(["python3", "-c",
@@ -650,12 +688,38 @@ class ToolTest(unittest.TestCase):
                                    path], stdout=subprocess.PIPE)
         try:
             holder.stdout.readline()
-            pane = self.run_tool("8")
-            self.assert_abend(pane, 70, "Permission denied")
+            yield before, {}
         finally:
             holder.kill()
             holder.wait()
-        self.assertEqual(self.read_data(), before)
+            holder.stdout.close()
+
+    @contextlib.contextmanager
+    def fifo_at_the_data_files_name(self):
+        os.mkfifo(os.path.join(self.dir, "MYSTIC.DAT"))
+        yield None, {}
+
+    @contextlib.contextmanager
+    def file_size_limit_below_the_write(self):
+        before = b"123456789"  # the count's bytes lie past the end: the write extends the file
+        self.write_data(before)
+        yield before, dict(prefix="(ulimit -f 0; ", suffix=")")
+
+    def test_file_faults_end_with_their_number_and_message(self):
+        cases = (
+            (self.read_only_for_the_bbs_user, 70, "Permission denied"),
+            (self.held_open_by_another_process, 70, "Permission denied"),
+            (self.fifo_at_the_data_files_name, 54, "Bad file mode"),
+            # SIGXFSZ is ignored: the failed write is reported, the process is not ended by it.
+            (self.file_size_limit_below_the_write, 61, "Disk full"),
+        )
+        for set_up, number, message in cases:
+            with self.subTest(set_up.__name__), self.case_of_its_own():
+                with set_up() as (before, how):
+                    pane = self.run_tool("8", **how)
+                    self.assert_abend(pane, number, message)
+                if before is not None:
+                    self.assertEqual(self.read_data(), before)
 
     def test_a_run_paused_after_a_trapped_failure_stalls_no_other_program(self):
         before = b"123456789"
@@ -677,18 +741,6 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(self.read_data(), before)
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 61)
-        self.assertEqual(self.read_data(), before)
-
-    def test_fifo_named_like_the_data_file_ends_in_54(self):
-        os.mkfifo(os.path.join(self.dir, "MYSTIC.DAT"))
-        pane = self.run_tool("8")
-        self.assert_abend(pane, 54, "Bad file mode")
-
-    def test_file_size_limit_below_the_write_ends_in_61(self):
-        before = b"123456789"
-        self.write_data(before)
-        pane = self.run_tool("8", prefix="(ulimit -f 0; ", suffix=")")
-        self.assert_abend(pane, 61, "Disk full")
         self.assertEqual(self.read_data(), before)
 
     def test_lowercase_data_file_is_updated_in_place(self):

@@ -30,8 +30,9 @@ class PosixProcessPort : public ProcessPort {
   std::optional<std::size_t> TailOffset() override { return tail_offset_; }
   // Asks the handler about Ctrl+C (SIGINT), Ctrl+Break (SIGQUIT) and close (SIGHUP): a signal
   // whose event it reports handled is ignored from then on, the others end the process with the
-  // terminal put back. SIGTERM, the faults, SIGTSTP and SIGCONT get the terminal-restoring
-  // handlers (signals.h). SIGPIPE is ignored, so a terminal that went away cannot end the run.
+  // terminal put back. Every other signal that ends a process by default (SIGTERM, SIGUSR1, the
+  // faults ...), SIGTSTP and SIGCONT get the terminal-restoring handlers (signals.h). SIGPIPE is
+  // ignored, so a terminal that went away cannot end the run.
   void RegisterControlHandler(ControlHandler handler) override;
   // Both restore the terminal (modes, colours, cursor, a fresh line) and end without running exit
   // handlers or flushing anything: the tool writes no buffered output.

@@ -12,6 +12,17 @@ namespace {
 
 using Handler = void (*)(int);
 
+// The signals whose default action ends the process, other than the faults below, the real-time
+// signals and those decided elsewhere: SIGINT, SIGQUIT and SIGHUP are console control events,
+// SIGPIPE is ignored, and so are SIGXFSZ (a file-size limit fails the write instead) and SIGIO (a
+// lease broken by another program's open must not end a run mid-update).
+constexpr int kEndingSignals[] = {SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR};
+// Raised for the process's own instruction (a bad access, a breakpoint, a system call a filter
+// refuses) or by abort(): ignoring them does not keep them from ending the process, so their
+// handler is set whatever the process inherited.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
 // The tool's handlers run with every catchable signal held back, so none of them interrupts
 // another half way (a continue cannot take raw mode up again while an ending handler restores).
 void SetDisposition(int signal_number, Handler handler) {
@@ -71,10 +82,9 @@ void EndWithTerminalRestored(int signal_number) {
 }
 
 void RestoreTerminalOnSignals() {
-  EndWithTerminalRestored(SIGTERM);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    SetDisposition(fault, EndAfterRestoring);
-  }
+  for (int ending : kEndingSignals) EndWithTerminalRestored(ending);
+  for (int ending = SIGRTMIN; ending <= SIGRTMAX; ++ending) EndWithTerminalRestored(ending);
+  for (int fault : kFaultSignals) SetDisposition(fault, EndAfterRestoring);
   InstallUnlessIgnored(SIGTSTP, StopAfterRestoring);
   SetDisposition(SIGCONT, ResumeAfterStop);
 }

@@ -11,9 +11,11 @@ void IgnoreSignal(int signal_number);
 // that the process inherited as ignored stays ignored.
 void EndWithTerminalRestored(int signal_number);
 
-// SIGTERM and the faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) end the process with the
-// terminal put back; SIGTSTP puts it back and then stops the process, and SIGCONT takes up again
-// the modes the run needs, so a pause goes on where it was.
+// Every signal whose default action ends the process, but the console control events (SIGINT,
+// SIGQUIT, SIGHUP) and the ignored ones (SIGPIPE, SIGXFSZ, SIGIO), ends it with the terminal put
+// back: SIGTERM, SIGUSR1 and the like, the real-time signals and the faults (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT). SIGTSTP puts the terminal back and then stops the
+// process, and SIGCONT takes up again the modes the run needs, so a pause goes on where it was.
 void RestoreTerminalOnSignals();
 
 }  // namespace dunrovik

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -26,7 +27,8 @@ int keyboard_fd = -1;
 termios saved_modes;                    // the modes to put back
 volatile sig_atomic_t raw_wanted = 0;   // the tool needs raw mode now (query or pause)
 volatile sig_atomic_t raw_applied = 0;  // raw mode is on the terminal; saved_modes are valid
-int output_fd = -1;
+int output_fd = -1;                     // the terminal the tool draws on
+int restore_fd = -1;  // the restore's own descriptor on that terminal (see OpenRestoreDescriptor)
 volatile sig_atomic_t drawn = 0;  // cells drawn since the last restore: the closing is owed
 char closing[kMaxClosing];
 std::size_t closing_length = 0;
@@ -46,7 +48,7 @@ class SignalsHeld {
   SignalsHeld() {
     sigset_t held;
     sigfillset(&held);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, fault);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
     sigprocmask(SIG_BLOCK, &held, &previous_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -79,14 +81,34 @@ bool ApplyRawMode(int fd) {
   return false;
 }
 
-// Writes what the terminal takes of `bytes` within `wait_ms`: the descriptor is non-blocking
-// meanwhile, so neither a suspended terminal nor another writer holding it can stop the caller.
-void WriteWithoutBlocking(int fd, const char* bytes, std::size_t length, int wait_ms) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  WriteAll(fd, bytes, length, wait_ms, WaitLimit::kInAll);
-  fcntl(fd, F_SETFL, flags);
+// A non-blocking descriptor of the restore's own on the terminal behind `fd`. Its open file
+// description is no one else's: `fd` shares its own with the shell, which must never find it
+// changed, not even after a kill in the middle of a restore. The controlling terminal is opened as
+// /dev/tty, which asks no permission of the terminal's device (a run as another user than the
+// terminal's owner); any other terminal through the process's own link to it. -1 when neither
+// opens: the restore then writes nothing, and the modes still go back.
+int OpenRestoreDescriptor(int fd) {
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  if (RoleOf(fd) != TerminalRole::kOther) return open("/dev/tty", kFlags);
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  return open(link, kFlags);
+}
+
+// The tool draws on the terminal `fd` (the caller holds the signals back).
+void UseOutput(int fd) {
+  if (fd == output_fd) return;
+  if (restore_fd >= 0) close(restore_fd);
+  restore_fd = OpenRestoreDescriptor(fd);
+  output_fd = fd;
+}
+
+// Writes what the terminal takes of `bytes` within kRestoreWaitMs in all, through the restore's
+// own non-blocking descriptor: neither a suspended terminal nor another writer holding it can stop
+// the caller. Descriptor 0 is as good as any (a run started with standard input closed).
+void WriteWithoutBlocking(const char* bytes, std::size_t length) {
+  if (restore_fd < 0) return;
+  WriteAll(restore_fd, bytes, length, kRestoreWaitMs, WaitLimit::kInAll);
 }
 
 void RegisterAtExitOnce() {
@@ -136,7 +158,7 @@ bool InRawMode() {
 void RecordClosing(int fd, const char* bytes, std::size_t length) {
   if (length > kMaxClosing) length = kMaxClosing;
   SignalsHeld held;
-  output_fd = fd;
+  UseOutput(fd);
   std::memcpy(closing, bytes, length);
   closing_length = length;
   drawn = 1;
@@ -145,7 +167,7 @@ void RecordClosing(int fd, const char* bytes, std::size_t length) {
 
 void RecordCursorHidden(int fd, bool hidden) {
   SignalsHeld held;
-  output_fd = fd;
+  UseOutput(fd);
   cursor_hidden = hidden ? 1 : 0;
   hide_on_resume = 0;
   RegisterAtExitOnce();
@@ -158,7 +180,7 @@ void RestoreTerminal() {
     tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
     raw_applied = 0;
   }
-  if (output_fd >= 0 && MayUseTerminal(output_fd)) {
+  if (MayUseTerminal(output_fd)) {
     char bytes[kMaxClosing + sequences::kShowCursor.size()];
     std::size_t length = 0;
     if (drawn) {
@@ -172,7 +194,7 @@ void RestoreTerminal() {
       cursor_hidden = 0;
       hide_on_resume = 1;
     }
-    if (length > 0) WriteWithoutBlocking(output_fd, bytes, length, kRestoreWaitMs);
+    if (length > 0) WriteWithoutBlocking(bytes, length);
   }
   errno = saved_errno;
 }
@@ -196,9 +218,8 @@ void ResumeTerminal() {
       tcsetattr(keyboard_fd, TCSANOW, &raw);
     }
   }
-  if (hide_on_resume && output_fd >= 0 && MayUseTerminal(output_fd)) {
-    WriteWithoutBlocking(output_fd, sequences::kHideCursor.data(), sequences::kHideCursor.size(),
-                         kRestoreWaitMs);
+  if (hide_on_resume && MayUseTerminal(output_fd)) {
+    WriteWithoutBlocking(sequences::kHideCursor.data(), sequences::kHideCursor.size());
     cursor_hidden = 1;
     hide_on_resume = 0;
   }

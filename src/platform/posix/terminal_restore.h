@@ -8,8 +8,11 @@
 // Job control: a process that is not in its terminal's foreground process group never changes the
 // terminal's modes and writes nothing to it, so it is never stopped for terminal access.
 //
+// The restore writes through a non-blocking descriptor of its own on the terminal, opened when the
+// tool first draws: the open file description the tool shares with the shell never changes.
+//
 // RestoreTerminal, RestoreTerminalAtEnd, ResumeTerminal and WriteToTerminal use only
-// async-signal-safe calls (tcgetattr, tcsetattr, tcgetpgrp, getpgrp, fcntl, write, poll), so signal
+// async-signal-safe calls (tcgetattr, tcsetattr, tcgetpgrp, getpgrp, write, poll), so signal
 // handlers may call them.
 #pragma once
 

@@ -8,9 +8,12 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/console.h"
@@ -536,23 +539,55 @@ std::string SitAtThePause() {
   return keys + std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
 }
 
-// Starts a child waiting at the pause and opens the terminal's own side, or gives -1.
-int StartAtThePause(PseudoTerminal& terminal) {
-  terminal.Start(SitAtThePause, true);
+// Starts a child waiting at the pause and opens the terminal's own side, or gives -1. With
+// `shared_output` the child's standard output is that descriptor of the test's, one open file
+// description shared as a shell shares its terminal with the programs it starts.
+int StartAtThePause(PseudoTerminal& terminal, int shared_output = -1) {
+  if (shared_output < 0) {
+    terminal.Start(SitAtThePause, true);
+  } else {
+    terminal.Start(
+        [shared_output] {
+          dup2(shared_output, 1);
+          return SitAtThePause();
+        },
+        false);
+  }
   if (!terminal.ReadUntil("\x1b[6n")) return -1;
   terminal.Answer("\x1b[1;1R");
   if (!terminal.ReadUntil("READY")) return -1;
   return open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
 }
 
-// The signals sent to a run at the pause. Under QEMU user-mode emulation a fault signal (SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL) sent from another process now and then ends the emulator itself before
-// the program's handler runs (seen with SIGSEGV, SIGFPE and SIGILL on a loaded machine); there the
-// other ending signals, which take the same handler, stand for them. The native builds send all.
+// The signals sent to a run at the pause: every signal whose default action ends a process, but
+// SIGKILL, those the tool ignores (SIGPIPE; SIGXFSZ and SIGIO, which the file port ignores) and
+// SIGHUP, which the child here inherits ignored. Under QEMU user-mode emulation a fault signal
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, and SIGTRAP, which QEMU treats alike) sent from another
+// process now and then ends the emulator itself before the program's handler runs (seen with
+// SIGSEGV, SIGFPE and SIGILL on a loaded machine), and the emulated program's highest real-time
+// signal has no host signal to travel as; there the other ending signals, which take the same
+// handler, stand for them. The native builds send all.
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGTERM, SIGINT, SIGQUIT, SIGABRT};
-  if (!DUNROVIK_UNDER_EMULATION) signals.insert(signals.end(), {SIGBUS, SIGFPE, SIGILL, SIGSEGV});
+  std::vector<int> signals = {SIGTERM, SIGINT,    SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR,  SIGSYS,  SIGRTMIN};
+  if (!DUNROVIK_UNDER_EMULATION) {
+    signals.insert(signals.end(), {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGRTMAX});
+  }
   return signals;
+}
+
+// True once `child` has ended (left for waitpid to collect), false when `limit` passed first.
+bool EndsWithin(pid_t child, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(10 * 1000);
+  }
 }
 
 TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
@@ -562,6 +597,10 @@ TEST(ConsolePtyTest, EndingSignalsPutTheTerminalBackAndEndByTheSameSignal) {
     ASSERT_GE(side, 0);
     EXPECT_TRUE(IsRaw(side));
     kill(terminal.child(), signal_number);
+    // The wait at the pause lets every signal in (a signal set the wait leaves unset, say, could
+    // hold them back).
+    ASSERT_TRUE(EndsWithin(terminal.child(), std::chrono::seconds(3)))
+        << "signal " << signal_number;
     const ChildResult result = terminal.Finish();
     EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal_number)
         << "signal " << signal_number << " status " << result.status;
@@ -596,6 +635,51 @@ TEST(ConsolePtyTest, AContinueDuringTheEndingHandlerLeavesTheTerminalCooked) {
   if (took >= std::chrono::seconds(3)) waitpid(terminal.child(), &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   close(side);
+}
+
+TEST(ConsolePtyTest, AKillDuringTheRestoreLeavesTheShellsDescriptorAsItWas) {
+  PseudoTerminal terminal;
+  const int shell = open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(shell, 0);
+  const int side = StartAtThePause(terminal, shell);
+  ASSERT_GE(side, 0);
+  // The output is suspended (Ctrl+S, a stopped reader), so the restore's write waits, and the
+  // run is killed meanwhile, as `timeout -k 0.1` or a supervisor does.
+  ASSERT_EQ(tcflow(side, TCOOFF), 0);
+  kill(terminal.child(), SIGTERM);
+  usleep(100 * 1000);
+  kill(terminal.child(), SIGKILL);
+  const ChildResult result = terminal.Finish();
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGKILL) << result.status;
+  EXPECT_EQ(fcntl(shell, F_GETFL) & O_NONBLOCK, 0);
+  // The shell's next write waits for the output to go on, as it did before the run.
+  std::thread resume([side] {
+    usleep(200 * 1000);
+    tcflow(side, TCOON);
+  });
+  const ssize_t written = write(shell, "$ ", 2);
+  const int error = errno;
+  resume.join();
+  EXPECT_EQ(written, 2) << std::strerror(error);
+  close(side);
+  close(shell);
+}
+
+TEST(ConsolePtyTest, TheRestoreWritesThroughItsOwnDescriptorAlsoWhenThatIsNumberZero) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        close(0);  // started with standard input closed: the lowest free number is 0
+        RecordClosing(1, "<closing>", 9);
+        const std::string report = isatty(0) == 1 ? "0 is a terminal" : "0 is closed";
+        [[maybe_unused]] ssize_t ignored = write(1, report.data(), report.size());
+        PosixProcessPort(0, nullptr).Exit(0);
+        return std::string();
+      },
+      true);
+  terminal.Finish();
+  EXPECT_NE(terminal.output().find("0 is a terminal<closing>"), std::string::npos)
+      << testing::PrintToString(terminal.output());
 }
 
 // Where the run leaves the cursor, and whether the end writes a fresh line for the shell.

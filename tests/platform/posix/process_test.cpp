@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/test_support.h"
 #include "text/command_tail.h"
@@ -109,14 +110,30 @@ TEST(PosixProcessPortTest, HandledControlEventsNoLongerEndTheProcess) {
   ASSERT_TRUE(WIFSIGNALED(ended.status));
   EXPECT_EQ(WTERMSIG(ended.status), SIGQUIT);
 
-  const ChildResult inherited = RunInChild([] {
-    IgnoreSignal(SIGQUIT);  // as a shell does for a job started in the background
+  // Ignored when the process started (as a shell leaves SIGINT and SIGQUIT for a job in the
+  // background, or nohup SIGHUP): such a signal stays ignored, whichever handler it would get.
+  for (const int signal_number : {SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPWR, SIGRTMIN}) {
+    const ChildResult inherited = RunInChild([signal_number] {
+      IgnoreSignal(signal_number);
+      PosixProcessPort port(0, nullptr);
+      port.RegisterControlHandler(HandlesAllButBreak);
+      raise(signal_number);
+      return std::string("survived");
+    });
+    EXPECT_EQ(inherited.report, "survived") << "signal " << signal_number;
+  }
+}
+
+TEST(PosixProcessPortTest, TheSignalsTheFilePortIgnoresStayIgnored) {
+  const ChildResult result = RunInChild([] {
+    PosixFilePort files;  // as the tool starts: the file port first, then the control handler
     PosixProcessPort port(0, nullptr);
     port.RegisterControlHandler(HandlesAllButBreak);
-    raise(SIGQUIT);
+    raise(SIGXFSZ);  // a file-size limit: the write fails with 61 instead
+    raise(SIGIO);    // another program's open breaks the lease mid-update
     return std::string("survived");
   });
-  EXPECT_EQ(inherited.report, "survived");
+  EXPECT_EQ(result.report, "survived");
 }
 
 TEST(PosixProcessPortTest, EndsWithTheExitCode) {
