@@ -363,17 +363,18 @@ bool RefuseKeyInsertion(int fd) {
   return ioctl(fd, TIOCSTI, nullptr) == -1 && errno == EIO;
 }
 
-// What the next program that reads the terminal in its own (canonical) mode gets: every line
-// that arrives until 1 s passes without one.
-std::string WhatTheNextProgramReads() {
+// What the next program that reads the terminal in its own (canonical) mode gets: the lines that
+// arrive until `lines` line ends are in or 2 s passed.
+std::string WhatTheNextProgramReads(int lines) {
   const int tty = open("/dev/tty", O_RDONLY);
   std::string got;
   pollfd in = {tty, POLLIN, 0};
   char buffer[256];
-  while (poll(&in, 1, 1000) > 0) {
-    const ssize_t n = read(tty, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::count(got.begin(), got.end(), '\n') < lines &&
+         std::chrono::steady_clock::now() < deadline && poll(&in, 1, 100) >= 0) {
+    const ssize_t n = (in.revents & POLLIN) ? read(tty, buffer, sizeof buffer) : 0;
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
   }
   close(tty);
   return got;
@@ -416,7 +417,8 @@ TEST(ConsolePtyTest, ARunWithoutAPauseAsksNothingAndLeavesEveryKeyForTheNextProg
           const int tty = open("/dev/tty", O_RDONLY);
           std::string report = IsCooked(tty) ? "cooked " : "changed ";
           close(tty);
-          return report + WhatTheNextProgramReads();
+          const std::string typed = std::string(c.ahead) + c.during;
+          return report + WhatTheNextProgramReads(std::count(typed.begin(), typed.end(), '\r'));
         },
         true);
     terminal.Send(c.ahead);
