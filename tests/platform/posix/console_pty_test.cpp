@@ -482,8 +482,8 @@ TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
         return std::string(line.view());
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("one"));
-  terminal.Send("\x1b[1;2R");  // Shift+F3 in xterm
+  ASSERT_TRUE(terminal.ReadUntil("one\r\r\n"));  // the line end after it is out
+  terminal.Send("\x1b[1;2R");                    // Shift+F3 in xterm
   terminal.Send("ab\r");
   EXPECT_EQ(AnswerWhenAsked(terminal, "\x1b[1;1R").report, "ab");
   // The run starts on row 5 of 10, below its command line; the pause's line scrolls the screen.
