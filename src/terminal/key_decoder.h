@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <string>
 
 #include "platform/console_port.h"
 
@@ -46,13 +45,5 @@ class KeyDecoder {
   uint32_t code_point_ = 0;
   int continuation_bytes_ = 0;
 };
-
-// Finds a cursor position report (ESC [ row ; column R, 1-based) in `bytes`, removes it and gives
-// its row and column. Bytes around it (keys typed ahead) stay in place. False when there is none.
-bool TakeCursorReport(std::string* bytes, int* row, int* column);
-
-// Finds a primary device attributes answer (ESC [ ? parameters c) in `bytes` and removes it,
-// leaving the bytes around it in place. False when there is none.
-bool TakeDeviceAttributes(std::string* bytes);
 
 }  // namespace dunrovik

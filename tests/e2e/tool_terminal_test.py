@@ -37,9 +37,9 @@ SET_250_OVER_731 = [
     " Dunrovik v1.0.G terminated { Ok }",
 ]
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_relay.py")
-# Run after the tool on the same terminal: whatever the tool left in the terminal's input (a late
-# answer to its question) is what the next reader gets. Raw mode goes on at once (TCSANOW), which
-# keeps the bytes already waiting: a flush would throw away the very bytes it looks for.
+# Run after the tool on the same terminal: whatever the tool left in the terminal's input is what
+# the next reader gets. Raw mode goes on at once (TCSANOW), which keeps the bytes already waiting:
+# a flush would throw away the very bytes it looks for.
 LEFT_OVER_READER = ("python3 -c 'import os,select,termios,time,tty; tty.setraw(0, termios.TCSANOW); "
                     "time.sleep(1.5); "
                     "r = select.select([0], [], [], 0)[0]; "
@@ -111,10 +111,9 @@ def strip_control_sequences(output):
     return re.sub(rb"\x1b\[[0-9;?]*[@-~]|\a", b"", output)
 
 
-def run_on_answering_terminal(command, directory):
-    """Runs `command` on a pseudo-terminal of 80 x 24 cells that answers the cursor question with
-    row 3, column 1, and gives every byte the command wrote to it. Output processing is off, so
-    these are the command's own bytes."""
+def run_on_pseudo_terminal(command, directory):
+    """Runs `command` on a pseudo-terminal of 80 x 24 cells and gives every byte the command wrote
+    to it. Output processing is off, so these are the command's own bytes."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, bytes([24, 0, 80, 0, 0, 0, 0, 0]))
     modes = termios.tcgetattr(slave)
@@ -129,7 +128,6 @@ def run_on_answering_terminal(command, directory):
                              env=dict(os.environ, TERM="xterm"), preexec_fn=controlling_terminal)
     os.close(slave)
     output = b""
-    answered = False
     end = time.monotonic() + 30
     while time.monotonic() < end:
         if not select.select([master], [], [], 0.1)[0]:
@@ -141,9 +139,6 @@ def run_on_answering_terminal(command, directory):
         except OSError:
             break
         output += data
-        if not answered and b"\x1b[6n" in output:
-            os.write(master, b"\x1b[3;1R\x1b[?1;2c")
-            answered = True
     child.wait(timeout=10)
     os.close(master)
     return output
@@ -381,8 +376,7 @@ class ToolTest(unittest.TestCase):
         # The shell saw the stop and took the job back to the foreground with fg, which names it.
         rows = pane.wait_for_rows(lambda rows: any(TOOL in row for row in rows))
         fg_row = max(i for i, row in enumerate(rows) if TOOL in row)
-        # Raw again: keys typed from here on are the pause's, even while the run asks where the
-        # cursor now stands.
+        # Raw again: keys typed from here on are the pause's.
         pane.wait_for_raw_mode()
         pane.keys("-l", "abc")
         pane.keys("Enter")
@@ -551,9 +545,9 @@ class ToolTest(unittest.TestCase):
     def test_ctrl_c_ctrl_backslash_and_a_hang_up_while_signal_keys_work_change_nothing(self):
         before = data_file(b"\x01\x00\x00\x00")
         self.write_data(before)
-        # No question (TERM=dumb) and the terminal's output suspended from the start: the run
-        # stays in its first drawing with the terminal cooked, where Ctrl+C and Ctrl+\ are signals.
-        pane = self.run_tool("250", prefix="TERM=dumb ",
+        # The terminal's output suspended from the start: the run stays in its first drawing with
+        # the terminal cooked, where Ctrl+C and Ctrl+\ are signals.
+        pane = self.run_tool("250",
                              before="while [ ! -e go ]; do sleep 0.05; done; ")
         terminal = os.open(pane_tty_of(pane), os.O_RDWR | os.O_NOCTTY)
         try:
@@ -636,24 +630,47 @@ class ToolTest(unittest.TestCase):
         ])
         self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
 
-    def test_a_terminal_that_never_answers_is_given_up_within_the_limit(self):
-        self.write_data(data_file(b"\x05\x00\x00\x00"))
+    def test_a_terminal_that_answers_nothing_is_waited_for_never(self):
+        before = data_file(b"\xdb\x02\x00\x00")
+        self.write_data(before)
         start = time.monotonic()
-        pane = self.relayed_run("9", mute=True)
+        pane = self.relayed_run("250", mute=True)
         rows = pane.wait_for_rows(lambda rows: any(row.startswith("left=") for row in rows), 20)
-        lines = [row.rstrip() for row in rows]
-        self.assertLess(time.monotonic() - start, 3.0 + 1.5 + 4.0)  # the limit, the reader, the link
-        # Without an answer the run starts on the bottom row and scrolls.
-        self.assertIn(" Dunrovik v1.0.G terminated { Ok }", lines)
-        self.assertIn("rc=0", lines)
-        self.assertIn("left=b''", lines)
-        self.assertEqual(self.read_data()[9:13], b"\x09\x00\x00\x00")
+        # The link's 0.3 s each way and the reader's 1.5 s; nothing is asked, so nothing waits for
+        # an answer (a question given up would add its 3 s).
+        self.assertLess(time.monotonic() - start, 1.5 + 2.5)
+        # Drawn below the command line all the same.
+        self.assertEqual([row.rstrip() for row in rows[:10]], [
+            "pre1",
+            "pre2",
+            *SET_250_OVER_731,
+            "rc=0",
+            "left=b''",
+        ])
+        self.assertEqual(self.read_data(), before[:9] + b"\xfa\x00\x00\x00" + before[13:])
+
+    def test_a_line_typed_while_a_run_starts_over_a_slow_link_reaches_the_next_program(self):
+        # As the BBS's user, typed as the command starts, so the keys reach the far side while the
+        # run starts; the next program reads the terminal in its own modes (a line ends with Enter
+        # made a line feed) and gets the line as typed.
+        path = self.write_data(data_file(b"\x01\x00\x00\x00"))
+        os.chown(path, 65534, 65534)
+        command = ("setpriv --reuid=65534 --regid=65534 --clear-groups %s 250; "
+                   "x=$(timeout --foreground 5 head -n 1); echo \"got=[$x]\"" % self.tool_command_for_any_user())
+        pane = Pane(self.dir, shlex.join([sys.executable, RELAY, "0.3", command]))
+        self.panes.append(pane)
+        pane.wait_for_raw_mode()  # the link is up: from here on keys travel as typed
+        pane.keys("-l", "echo typed-ahead")
+        pane.keys("Enter")
+        rows = pane.wait_for_rows(lambda rows: any("got=" in row for row in rows), 20)
+        self.assertIn("got=[echo typed-ahead]", [row.rstrip() for row in rows], "\n".join(rows))
+        self.assertEqual(self.read_data()[9:13], b"\xfa\x00\x00\x00")
 
     def test_a_plain_run_writes_little_more_than_the_text_it_shows(self):
         self.write_data(data_file(b"\xdb\x02\x00\x00"))
-        written = run_on_answering_terminal([*EMULATOR, TOOL, "250"], self.dir)
-        # What the terminal shows, read back without the control sequences: the text, row by row
-        # (the rows after the question's answer, row 3), and a fresh line for the shell.
+        written = run_on_pseudo_terminal([*EMULATOR, TOOL, "250"], self.dir)
+        # What the terminal shows, read back without the control sequences: the text, row by row,
+        # and a fresh line for the shell.
         text = strip_control_sequences(written)
         self.assertEqual([row.rstrip() for row in text.decode().split("\r\n")], SET_250_OVER_731 + [""])
         self.assertLessEqual(len(written), 1.25 * len(text),

@@ -52,13 +52,18 @@ TEST(Cp437Test, NoGlyphIsAControlCharacter) {
 }
 
 // The system's own code page 437 converter agrees for every byte that it does not treat as a
-// control code.
+// control code. The converter must work at all (a letter comes out as itself); then every byte
+// that it does not convert, or converts otherwise, is a failure of its own.
 TEST(Cp437Test, AgreesWithTheSystemConverter) {
+  std::string letter;
+  ASSERT_TRUE(SystemCp437ToUtf8('A', &letter) && letter == "A")
+      << "the system's code page 437 converter does not work";
   for (int byte = 0x20; byte < 256; ++byte) {
     if (byte == 0x7F) continue;  // converters keep DEL; the console shows its glyph
     std::string expected;
     if (!SystemCp437ToUtf8(static_cast<uint8_t>(byte), &expected)) {
-      GTEST_SKIP() << "the system has no code page 437 converter";
+      ADD_FAILURE() << "the system converter does not convert byte " << byte;
+      continue;
     }
     EXPECT_EQ(Cp437Utf8(static_cast<uint8_t>(byte)), expected) << "byte " << byte;
   }

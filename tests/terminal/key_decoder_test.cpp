@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "fakes/memory_console.h"
@@ -56,6 +57,7 @@ const TypedCase kTyped[] = {
      "5\x1b,\x1b;\x1b[1",
      "5,;"},
     {"alt_bracket_alone", "x\x1b[", "x["},
+    {"sequence_cut_at_end", "a\x1b[1;5", "a"},
     {"alt_o_alone", "x\x1bO", "x"},
     {"escapes_ignored", "\x1b\x1b\x1b[Bx\x1b", "x"},
     {"sequence_broken_by_control", "\x1b[1\x01x", "x"},
@@ -77,7 +79,9 @@ std::string LineTyped(const std::string& bytes, size_t piece) {
   KeyDecoder decoder;
   for (size_t at = 0; at < bytes.size(); at += piece) {
     const size_t count = std::min(piece, bytes.size() - at);
-    decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data() + at), count, &screen.input);
+    // Each piece in a buffer of exactly its size: the sanitizer build catches a read past it.
+    const std::vector<uint8_t> exact(bytes.begin() + at, bytes.begin() + at + count);
+    decoder.Feed(exact.data(), exact.size(), &screen.input);
   }
   decoder.Finish(&screen.input);
   EXPECT_FALSE(decoder.HasPartial());
@@ -129,56 +133,6 @@ TEST(KeyDecoderTest, KnowsWhenASequenceIsUnfinished) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].character, 0);
   EXPECT_EQ(events[1].character, 'q');
-}
-
-struct ReportCase {
-  std::string bytes;
-  bool found;
-  int row;
-  int column;
-  std::string rest;
-};
-
-TEST(TakeCursorReportTest, FindsTheReportAmongTypedKeys) {
-  const ReportCase kReports[] = {
-      {"\x1b[12;40R", true, 12, 40, ""},
-      {"ab\x1b[3;1Rc", true, 3, 1, "abc"},
-      {"\x1b[A\x1b[5;6R\r", true, 5, 6, "\x1b[A\r"},
-      {"\x1b[5R", false, 0, 0, "\x1b[5R"},
-      {"\x1b[;5R", false, 0, 0, "\x1b[;5R"},
-      {"\x1b[5;R", false, 0, 0, "\x1b[5;R"},
-      {"\x1b[5;6", false, 0, 0, "\x1b[5;6"},
-      {"", false, 0, 0, ""},
-  };
-  for (const ReportCase& c : kReports) {
-    std::string bytes = c.bytes;
-    int row = 0;
-    int column = 0;
-    EXPECT_EQ(TakeCursorReport(&bytes, &row, &column), c.found) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(bytes, c.rest);
-    if (c.found) {
-      EXPECT_EQ(row, c.row);
-      EXPECT_EQ(column, c.column);
-    }
-  }
-}
-
-TEST(TakeDeviceAttributesTest, FindsTheAnswerAmongTypedKeysAndReports) {
-  const std::pair<std::string, std::string> kAnswers[] = {
-      {"\x1b[?1;2c", ""},
-      {"a\x1b[3;1R\x1b[?62;22cb", "a\x1b[3;1Rb"},
-      {"\x1b[?6c\x1b[?1;2c", "\x1b[?1;2c"},  // one answer at a time
-  };
-  for (const auto& [bytes, rest] : kAnswers) {
-    std::string left = bytes;
-    EXPECT_TRUE(TakeDeviceAttributes(&left)) << testing::PrintToString(bytes);
-    EXPECT_EQ(left, rest);
-  }
-  for (const std::string bytes : {"\x1b[1;2c", "\x1b[?1;2", "\x1b[?1x2c", "c", ""}) {
-    std::string left = bytes;
-    EXPECT_FALSE(TakeDeviceAttributes(&left)) << testing::PrintToString(bytes);
-    EXPECT_EQ(left, bytes);
-  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The process-wide record of what the tool changed on its terminal, and the one place that changes
-// the terminal's modes. The keyboard goes raw only while the tool needs it (the cursor query, the
-// pause); every way out of the process (normal end, fatal end, exit(), a signal) and every stop
+// the terminal's modes. The keyboard goes raw only while the tool needs it (from the pause on);
+// every way out of the process (normal end, fatal end, exit(), a signal) and every stop
 // puts back what the tool changed: the modes as they were before, the colours at the terminal's
 // default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells
 // (the console port says which bytes do that: RecordClosing).

@@ -1,26 +1,34 @@
 // The terminal console port against pseudo-terminals: the test plays the terminal.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <termios.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
+#include "fakes/terminal_screen.h"
 #include "platform/posix/console.h"
 #include "platform/posix/process.h"
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/test_support.h"
-#include "terminal/cp437.h"
 
 namespace dunrovik {
 namespace {
@@ -80,6 +88,15 @@ class PseudoTerminal {
     return true;
   }
 
+  // Reads until `first` or `second` has arrived (true for `first`) or 5 s passed (false).
+  bool ReadUntilFirstOf(const std::string& first, const std::string& second) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Count(first) == 0 && Count(second) == 0 && std::chrono::steady_clock::now() < deadline) {
+      ReadSome(100);
+    }
+    return Count(first) > 0;
+  }
+
   int Count(const std::string& needle) const {
     int found = 0;
     for (size_t at = output_.find(needle); at != std::string::npos;
@@ -92,10 +109,6 @@ class PseudoTerminal {
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-
-  // Answers the cursor question as a terminal does: the position, then the device attributes.
-  void Answer(const std::string& position) { Send(position + kDeviceAttributes); }
-  static constexpr char kDeviceAttributes[] = "\x1b[?1;2c";
 
   // Hangs up the terminal: the child's side sees its end.
   void HangUp() {
@@ -232,7 +245,7 @@ TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
   EXPECT_EQ(result.report, "cooked;raw;waited;idle;61 82 00 08 78 0d ;7a end;ended");
 }
 
-TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
+TEST(ConsolePtyTest, DrawsCellsWithRelativeMovesAndGlyphs) {
   PseudoTerminal terminal;
   terminal.Start(
       [] {
@@ -262,21 +275,22 @@ TEST(ConsolePtyTest, DrawsCellsWithCursorPositioningAndGlyphs) {
         return report;
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Answer("\x1b[4;7R");
   ASSERT_TRUE(terminal.ReadUntil("END"));
   const ChildResult result = terminal.Finish();
-  EXPECT_EQ(result.report, "40x10 at 6,3 moved stayed now 39,9 cursor 25 shown");
+  EXPECT_EQ(result.report, "40x10 at 0,9 moved stayed now 39,9 cursor 25 shown");
 
-  // The whole stream, exactly: a cursor move only where the next cell is not where the terminal's
-  // cursor stands, an attribute only where it changes. Attribute 7 is the terminal's default
-  // colours; another attribute keeps its own. A row that scrolls in needs no blanks drawn. At the
-  // end: the cursor back where the port keeps it (column 39 of the bottom row), a fresh line (the
-  // terminal's output processing sends the line end as CR CR LF), the cursor shown again.
-  const std::string expected = std::string("\x1b[6n\x1b[c") +
-                               "\x1b[2;3H\x1b[0mA\u263A\u266A\u2190\u2022 \u2302\u2591" +
-                               "\x1b[3;39HT\x1b[0;93;44mA" + "\x1b[0m\x1b[10;1H\r\r\n" +
-                               "\x1b[?25lEND" + "\x1b[39C\r\r\n\x1b[?25h";
+  // The whole stream, exactly, with nothing asked: the cursor counts as standing on the bottom row
+  // (column unknown), and reaches the cells by relative moves (up 8 rows, from the row's start 2
+  // columns forward; then a row down and 38 forward), only where the next cell is not where the
+  // terminal's cursor stands; an attribute only where it changes. Attribute 7 is the terminal's
+  // default colours; another attribute keeps its own. The scroll goes down to the bottom row by
+  // line ends and needs no blanks drawn. At the end: the cursor back where the port keeps it
+  // (column 39 of the bottom row), a fresh line, the cursor shown again. The terminal's output
+  // processing sends each line end as CR CR LF.
+  const std::string expected =
+      std::string("\x1b[8A\r\x1b[2C") + "\x1b[0mA\u263A\u266A\u2190\u2022 \u2302\u2591" +
+      "\r\r\n\x1b[38CT\x1b[0;93;44mA" + "\x1b[0m" + "\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n" +
+      "\r\r\n" + "\x1b[?25lEND" + "\x1b[39C\r\r\n\x1b[?25h";
   EXPECT_EQ(terminal.output(), expected);
 }
 
@@ -293,12 +307,10 @@ TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
         return std::string();
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Answer("\x1b[1;1R");
   terminal.Finish();
   std::string glyphs;  // the output without its escape sequences and row moves (CR, LF)
   const std::string& output = terminal.output();
-  for (size_t at = output.find("\x1b[6n") + 4; at < output.size(); ++at) {
+  for (size_t at = 0; at < output.size(); ++at) {
     if (output[at] == '\x1b') {
       while (at < output.size() && !(output[at] >= 0x40 && output[at] <= 0x7E && output[at] != '['))
         ++at;
@@ -306,133 +318,182 @@ TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
     }
     if (output[at] != '\r' && output[at] != '\n') glyphs.push_back(output[at]);
   }
-  std::string expected;
-  for (int byte = 0; byte < 256; ++byte) expected += Cp437Utf8(static_cast<uint8_t>(byte));
+  // Code page 437, bytes 0x00 to 0xFF, 32 to a row; 0x00 a blank, 0xFF the no-break space.
+  const std::string expected =
+      " \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
+      "\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2"
+      "\u25BC"
+      " !\"#$%&'()*+,-./0123456789:;<=>?"
+      "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+      "`abcdefghijklmnopqrstuvwxyz{|}~\u2302"
+      "\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC\u00C4"
+      "\u00C5\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00A2\u00A3\u00A5"
+      "\u20A7\u0192"
+      "\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00AA\u00BA\u00BF\u2310\u00AC\u00BD\u00BC\u00A1\u00AB"
+      "\u00BB\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255D\u255C"
+      "\u255B\u2510"
+      "\u2514\u2534\u252C\u251C\u2500\u253C\u255E\u255F\u255A\u2554\u2569\u2566\u2560\u2550\u256C"
+      "\u2567\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256B\u256A\u2518\u250C\u2588\u2584\u258C"
+      "\u2590\u2580"
+      "\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6\u0398\u03A9\u03B4\u221E\u03C6\u03B5"
+      "\u2229\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248\u00B0\u2219\u00B7\u221A\u207F\u00B2"
+      "\u25A0\u00A0";
   EXPECT_EQ(glyphs, expected);
 }
 
-// How a terminal answers the cursor question, and where the port then puts the cursor.
-struct QuestionCase {
-  const char* terminal_type;  // TERM; nullptr: unset
-  int answer_after_ms;        // -1: never
-  const char* report;
+// Makes TIOCSTI fail with EIO for this process and its children, as Linux does for a process
+// without CAP_SYS_ADMIN where dev.tty.legacy_tiocsti is 0. True once the refusal is in force. A
+// seccomp filter compares the request's low 32 bits (the first word of the argument on the
+// little-endian machines the native builds run on); QEMU's user mode takes no filter.
+bool RefuseKeyInsertion(int fd) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCSTI, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    return false;
+  }
+  return ioctl(fd, TIOCSTI, nullptr) == -1 && errno == EIO;
+}
+
+// What the next program that reads the terminal in its own (canonical) mode gets: the lines that
+// arrive until `lines` line ends are in or 2 s passed.
+std::string WhatTheNextProgramReads(int lines) {
+  const int tty = open("/dev/tty", O_RDONLY);
+  std::string got;
+  pollfd in = {tty, POLLIN, 0};
+  char buffer[256];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::count(got.begin(), got.end(), '\n') < lines &&
+         std::chrono::steady_clock::now() < deadline && poll(&in, 1, 100) >= 0) {
+    const ssize_t n = (in.revents & POLLIN) ? read(tty, buffer, sizeof buffer) : 0;
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+  }
+  close(tty);
+  return got;
+}
+
+// The lines of a run without a pause, as the tool prints them: a line end first, a pause of
+// 300 ms in the middle (while keys are typed).
+void DrawARun(ConsoleContext& console) {
+  EndLine(console);
+  PrintText(console, "one");
+  EndLine(console);
+  usleep(300 * 1000);
+  PrintText(console, "two");
+  EndLine(console);
+}
+
+// Keys typed before a run and while it runs, with the system letting a process put keys back
+// into the terminal's input queue or refusing it.
+struct TypedCase {
+  const char* ahead;   // typed before the run starts
+  const char* during;  // typed while it runs
+  bool refused;        // TIOCSTI refused
 };
 
-TEST(ConsolePtyTest, TheCursorQuestionWaitsForTheTerminalOrFallsBackToTheBottomRow) {
-  // A slow link: the answer comes late, yet it comes. Without an answer the limit passes.
-  const QuestionCase kCases[] = {
-      {"xterm", 0, "4,1 asked"},     {"xterm", 1000, "4,1 asked"}, {"xterm", -1, "0,9 asked"},
-      {"dumb", -1, "0,9 not asked"}, {"", -1, "0,9 not asked"},    {nullptr, -1, "0,9 not asked"},
-  };
-
-  for (const QuestionCase& c : kCases) {
+TEST(ConsolePtyTest, ARunWithoutAPauseAsksNothingAndLeavesEveryKeyForTheNextProgram) {
+  std::vector<TypedCase> cases = {{"", "ls -l\r", false}, {"echo ahead\r", "bob\r", false}};
+  if (!DUNROVIK_UNDER_EMULATION) {
+    cases.insert(cases.end(), {{"", "ls -l\r", true}, {"echo ahead\r", "bob\r", true}});
+  }
+  for (const TypedCase& c : cases) {
     PseudoTerminal terminal;
     terminal.Start(
         [&c] {
-          if (c.terminal_type != nullptr) {
-            setenv("TERM", c.terminal_type, 1);
-          } else {
-            unsetenv("TERM");
-          }
+          if (c.refused && !RefuseKeyInsertion(1)) return std::string("TIOCSTI not refused");
+          usleep(100 * 1000);  // the keys typed ahead arrive first
           PosixConsolePort port;
-          ScreenInfo info;
-          const auto start = std::chrono::steady_clock::now();
-          port.GetScreenInfo(1, &info);
-          const auto waited = std::chrono::steady_clock::now() - start;
-          port.GetScreenInfo(1, &info);  // asked once only
-          const auto limit = std::chrono::milliseconds(PosixConsolePort::kQuestionLimitMs + 500);
-          return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) +
-                 (waited < limit ? "" : " too long");
+          ConsoleContext console = OpenConsole(port);
+          [[maybe_unused]] ssize_t ignored = write(1, "START", 5);
+          DrawARun(console);
+          const int tty = open("/dev/tty", O_RDONLY);
+          std::string report = IsCooked(tty) ? "cooked " : "changed ";
+          close(tty);
+          const std::string typed = std::string(c.ahead) + c.during;
+          return report + WhatTheNextProgramReads(std::count(typed.begin(), typed.end(), '\r'));
         },
         true);
-    if (c.answer_after_ms >= 0) {
-      ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
-      usleep(static_cast<useconds_t>(c.answer_after_ms) * 1000);
-      terminal.Answer("\x1b[2;5R");
-    }
-    const ChildResult result = terminal.Finish();
-    const bool asked = terminal.output().find("\x1b[6n\x1b[c") != std::string::npos;
-    EXPECT_EQ(result.report + (asked ? " asked" : " not asked"), c.report)
-        << (c.terminal_type ? c.terminal_type : "unset") << " " << c.answer_after_ms;
-    EXPECT_LE(terminal.Count("\x1b[6n"), 1);
+    terminal.Send(c.ahead);
+    ASSERT_TRUE(terminal.ReadUntil("START"));
+    usleep(100 * 1000);
+    terminal.Send(c.during);
+    const std::string expected = "cooked " + std::string(c.ahead) + c.during;
+    EXPECT_EQ(terminal.Finish().report, std::regex_replace(expected, std::regex("\r"), "\n"))
+        << c.ahead << "|" << c.during << (c.refused ? " refused" : "");
+    EXPECT_EQ(terminal.Count("\x1b[6n") + terminal.Count("\x1b[c"), 0);
   }
 }
 
-TEST(ConsolePtyTest, KeysTypedAroundTheCursorAnswersAreKeptInOrder) {
-  PseudoTerminal terminal;
-  terminal.Start(
-      [] {
-        PosixConsolePort port;
-        const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-        ScreenInfo info;
-        port.GetScreenInfo(1, &info);
-        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
-               ReadLineOfKeys(port, keyboard);
-      },
-      true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
-  terminal.Send("x\x1b[2;5Ry\x1b[?1;2cz\r");
-  EXPECT_EQ(terminal.Finish().report, "4,1 78 79 7a 0d ");
+// A terminal that answers a cursor question, should one come before the child writes "END", with
+// `position` and the device attributes of xterm.
+ChildResult AnswerWhenAsked(PseudoTerminal& terminal, const std::string& position) {
+  if (terminal.ReadUntilFirstOf("\x1b[c", "END")) {
+    terminal.Send(position + "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+  }
+  return terminal.Finish();
 }
 
-TEST(ConsolePtyTest, AnswersThatComeAfterTheLimitAreNoKeysAtThePause) {
+TEST(ConsolePtyTest, OnASerialConsoleOfNoSizeTheRunDrawsBelowTheRowItStartsOn) {
   PseudoTerminal terminal;
+  terminal.Resize(0, 0);
   terminal.Start(
       [] {
         PosixConsolePort port;
-        const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-        ScreenInfo info;
-        port.GetScreenInfo(1, &info);
-        [[maybe_unused]] ssize_t ignored = write(1, "GAVE UP", 7);
-        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
-               ReadLineOfKeys(port, keyboard);
+        ConsoleContext console = OpenConsole(port);
+        EndLine(console);
+        PrintText(console, "one");
+        EndLine(console);
+        PrintText(console, "two");
+        [[maybe_unused]] ssize_t ignored = write(1, "END", 3);
+        return std::string();
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("GAVE UP"));
-  terminal.Send("\x1b[2;5R\x1b[?1;2ca\x1b[Ab\r");
-  EXPECT_EQ(terminal.Finish().report, "0,9 61 00 62 0d ");
+  AnswerWhenAsked(terminal, "\x1b[40;1R");
+  // The terminal behind the serial line has 60 rows, its cursor at the start of row 40.
+  TerminalScreen screen(80, 60, 0, 39);
+  screen.Put(39, "$ run");
+  screen.Feed(terminal.output());
+  EXPECT_EQ(screen.absolute_moves, 0);
+  const std::vector<std::string> rows = {screen.Row(23), screen.Row(39), screen.Row(40),
+                                         screen.Row(41), screen.Row(42)};
+  EXPECT_EQ(rows, (std::vector<std::string>{"", "$ run", "one", "twoEND", ""}));
 }
 
-TEST(ConsolePtyTest, WithoutAPauseKeysTypedDuringTheQuestionGoBackToTheTerminal) {
+// Keys typed while a run draws are echoed by the terminal where they land, as for any program,
+// and are keys of the pause; Shift+F3, shaped like a cursor position answer, among them.
+TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
   PseudoTerminal terminal;
   terminal.Start(
       [] {
         PosixConsolePort port;
-        ScreenInfo info;
-        port.GetScreenInfo(1, &info);
-        const int tty = open("/dev/tty", O_RDONLY | O_NONBLOCK);
-        std::string report = std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
-        report += IsCooked(tty) ? " cooked " : " left raw ";
-        char left[32] = {};
-        report += std::string(left, static_cast<size_t>(std::max<ssize_t>(0, read(tty, left, 32))));
-        return report;
+        ConsoleContext console = OpenConsole(port);
+        [[maybe_unused]] ssize_t ignored = write(1, "START", 5);
+        DrawARun(console);
+        const Text line = InputLine(console);
+        ignored = write(1, "END", 3);
+        return std::string(line.view());
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
-  // Keys before, between and after the answers: all of them, and nothing of the answers, in order.
-  terminal.Send("ty\x1b[3;7Rp\x1b[?62;22ced");
-  EXPECT_EQ(terminal.Finish().report, "6,2 cooked typed");
-}
-
-TEST(ConsolePtyTest, NoCursorQueryWhileKeysAreWaiting) {
-  PseudoTerminal terminal;
-  terminal.Start(
-      [] {
-        [[maybe_unused]] ssize_t ignored = write(1, "WAITING", 7);
-        usleep(300 * 1000);
-        PosixConsolePort port;
-        ScreenInfo info;
-        port.GetScreenInfo(1, &info);
-        const int tty = open("/dev/tty", O_RDONLY | O_NONBLOCK);
-        char left[16] = {};
-        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
-               std::string(left, static_cast<size_t>(std::max<ssize_t>(0, read(tty, left, 16))));
-      },
-      true);
-  ASSERT_TRUE(terminal.ReadUntil("WAITING"));
-  terminal.Send("ahead");  // typed ahead, no Enter yet
-  EXPECT_EQ(terminal.Finish().report, "0,9 ahead");
-  EXPECT_EQ(terminal.Count("\x1b[6n"), 0);
+  ASSERT_TRUE(terminal.ReadUntil("one\r\r\n"));  // the line end after it is out
+  terminal.Send("\x1b[1;2R");                    // Shift+F3 in xterm
+  terminal.Send("ab\r");
+  EXPECT_EQ(AnswerWhenAsked(terminal, "\x1b[1;1R").report, "ab");
+  // The run starts on row 5 of 10, below its command line; the pause's line scrolls the screen.
+  TerminalScreen screen(40, 10, 0, 5);
+  screen.Put(4, "$ run");
+  screen.Feed(terminal.output());
+  EXPECT_EQ(screen.absolute_moves, 0);
+  std::vector<std::string> rows;
+  for (int y = 3; y < 10; ++y) rows.push_back(screen.Row(y));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"$ run", "START", "one", "^[[1;2Rab", "two", "ab", "END"}));
 }
 
 TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
@@ -442,21 +503,20 @@ TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
         PosixConsolePort port;
         ScreenInfo info;
         port.GetScreenInfo(1, &info);
+        std::string report = std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y);
         [[maybe_unused]] ssize_t ignored = write(1, "ASKED", 5);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (info.width != 20 && std::chrono::steady_clock::now() < deadline) {
           usleep(10 * 1000);
           port.GetScreenInfo(1, &info);
         }
-        return std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) + " " +
-               std::to_string(info.width) + "x" + std::to_string(info.height);
+        return report + " " + std::to_string(info.cursor_x) + "," + std::to_string(info.cursor_y) +
+               " " + std::to_string(info.width) + "x" + std::to_string(info.height);
       },
       true);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n"));
-  terminal.Answer("\x1b[9;35R");  // column 34, row 8 of 40 x 10
   ASSERT_TRUE(terminal.ReadUntil("ASKED"));
   terminal.Resize(20, 5);
-  EXPECT_EQ(terminal.Finish().report, "19,4 20x5");
+  EXPECT_EQ(terminal.Finish().report, "0,9 0,4 20x5");
 }
 
 TEST(ConsolePtyTest, CtrlSAtThePauseIsAKeyAndFreezesNoOutput) {
@@ -526,8 +586,8 @@ std::string SitAtThePause() {
   PosixProcessPort process(0, nullptr);
   process.RegisterControlHandler(nullptr);
   const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-  const Cell cell{'x', 0x1E};  // colours of its own, put back at the end
-  port.WriteRow(1, &cell, 1, 0, 0);
+  const Cell cell{'x', 0x1E};        // colours of its own, put back at the end
+  port.WriteRow(1, &cell, 1, 0, 9);  // on the row the run starts on, the bottom row
   port.SetCursorInfo(1, CursorInfo{25, false});
   InputRecord record;
   bool available = false;
@@ -553,8 +613,6 @@ int StartAtThePause(PseudoTerminal& terminal, int shared_output = -1) {
         },
         false);
   }
-  if (!terminal.ReadUntil("\x1b[6n")) return -1;
-  terminal.Answer("\x1b[1;1R");
   if (!terminal.ReadUntil("READY")) return -1;
   return open(terminal.slave_name().c_str(), O_RDWR | O_NOCTTY);
 }
@@ -691,10 +749,10 @@ struct EndingCase {
 
 TEST(ConsolePtyTest, TheFreshLineAtTheEndOnlyWhereTheCursorIsNotAtTheStartOfAnEmptyRow) {
   const EndingCase kCases[] = {
-      {3, 2, "abc\r\r\n"},    // after the text: a fresh line
-      {0, 3, "abc\r\r\n"},    // at the start of the next row (an error ending): the cursor goes
+      {3, 8, "abc\r\r\n"},    // after the text: a fresh line
+      {0, 9, "abc\r\r\n"},    // at the start of the next row (an error ending): the cursor goes
                               // there, nothing more
-      {0, 2, "abc\r\r\r\n"},  // at the start of the row drawn on: a fresh line below it
+      {0, 8, "abc\r\r\r\n"},  // at the start of the row drawn on: a fresh line below it
   };
   for (const EndingCase& c : kCases) {
     PseudoTerminal terminal;
@@ -702,14 +760,12 @@ TEST(ConsolePtyTest, TheFreshLineAtTheEndOnlyWhereTheCursorIsNotAtTheStartOfAnEm
         [&c] {
           PosixConsolePort port;
           const Cell cells[] = {{'a', 7}, {'b', 7}, {'c', 7}};
-          port.WriteRow(1, cells, 3, 0, 2);
+          port.WriteRow(1, cells, 3, 0, 8);
           port.SetCursorPosition(1, c.cursor_x, c.cursor_y);
           PosixProcessPort(0, nullptr).Exit(0);
           return std::string();
         },
         true);
-    ASSERT_TRUE(terminal.ReadUntil("\x1b[c"));
-    terminal.Answer("\x1b[3;1R");
     terminal.Finish();
     const std::string& output = terminal.output();
     const std::string drawn = "\x1b[0m";
@@ -724,13 +780,12 @@ TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
   const int side = StartAtThePause(terminal);
   ASSERT_GE(side, 0);
 
-  // SIGTSTP: put back, stop (an orphaned process group, as here, is not stopped), take up again;
-  // the shell drew meanwhile, so the cursor is asked again.
+  // SIGTSTP: put back, stop (an orphaned process group, as here, is not stopped), take up again:
+  // the cursor hidden again and, as the shell drew meanwhile, the pause goes on at the start of
+  // the row where the terminal's cursor stands. Nothing is asked.
   kill(terminal.child(), SIGTSTP);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n", 2));
-  EXPECT_NE(terminal.output().find("READY\x1b[0m\r\r\n\x1b[?25h\x1b[?25l"), std::string::npos)
+  ASSERT_TRUE(terminal.ReadUntil("READY\x1b[0m\r\r\n\x1b[?25h\x1b[?25l\r"))
       << testing::PrintToString(terminal.output());
-  terminal.Answer("\x1b[5;3R");
   EXPECT_TRUE(IsRaw(side));
 
   // SIGSTOP cannot be caught: a shell then resets the modes, and SIGCONT sets raw mode again.
@@ -743,12 +798,12 @@ TEST(ConsolePtyTest, AStopPutsTheTerminalBackAndAContinueTakesThePauseUpAgain) {
   cooked.c_iflag |= ICRNL;
   tcsetattr(side, TCSANOW, &cooked);
   kill(terminal.child(), SIGCONT);
-  ASSERT_TRUE(terminal.ReadUntil("\x1b[6n", 3)) << testing::PrintToString(terminal.output());
-  terminal.Answer("\x1b[6;4R");
-  usleep(100 * 1000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!IsRaw(side) && std::chrono::steady_clock::now() < deadline) usleep(10 * 1000);
   EXPECT_TRUE(IsRaw(side));
   terminal.Send("ab\r");
-  EXPECT_EQ(terminal.Finish().report, "61 62 0d 3,5");
+  EXPECT_EQ(terminal.Finish().report, "61 62 0d 0,9");
+  EXPECT_EQ(terminal.Count("\x1b[6n"), 0);
   close(side);
 }
 

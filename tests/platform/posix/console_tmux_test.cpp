@@ -77,6 +77,12 @@ class TmuxPane {
     return false;
   }
 
+  // Where the pane's cursor stands: "column,row".
+  std::string Cursor() {
+    const std::string at = Output(Command("display-message -p -t pane '#{cursor_x},#{cursor_y}'"));
+    return at.substr(0, at.find('\n'));
+  }
+
   std::string File(const std::string& name) { return ReadFile(directory_.path() + "/" + name); }
 
  private:
@@ -102,19 +108,26 @@ class ConsoleTmuxTest : public testing::Test {
   }
 };
 
-TEST_F(ConsoleTmuxTest, DrawsScrollsReadsALineAndLeavesTheTerminalAsFound) {
+TEST_F(ConsoleTmuxTest, DrawsBelowTheCommandReadsALineAndLeavesTheTerminalAsFound) {
   TmuxPane pane(kPrompt + "stty -g > before\n" + kDriver +
                 "\necho $? > rc\nstty -g > after\nprintf @\nsleep 60\n");
-  ASSERT_TRUE(pane.WaitFor("start")) << testing::PrintToString(pane.Screen());
+  ASSERT_TRUE(pane.WaitFor("type, then Enter:")) << testing::PrintToString(pane.Screen());
   ASSERT_TRUE(pane.WaitForRawMode());
+  // The prompt filled its row: the cursor waits at the start of the next one, as on a console.
+  EXPECT_EQ(pane.Cursor(), "0,6");
   pane.Keys(
       "-l 'h\u00E9x' \\; send-keys -t pane BSpace \\; send-keys -t pane -l y \\; "
       "send-keys -t pane M-x Up \\; send-keys -t pane -l 5 \\; "
       "send-keys -t pane C-a Enter");
   ASSERT_TRUE(pane.WaitFor("@")) << testing::PrintToString(pane.Screen());
-  // The driver leaves its cursor at column 10 of row 6; the shell goes on at a fresh line.
+  // From the row below the command line (nothing asked: the port reports the bottom row); the
+  // shell goes on at a fresh line.
   const std::vector<std::string> expected = {
-      kGlyphRow, "start 0,2 40x10", "", "", "     h\u00E9y5", "hex: 68 82 79 35", "", "@", "BOTTOM",
+      "pre1",      "pre2",
+      "",          "start 0,9 40x10",
+      kGlyphRow,   "type, then Enter:" + std::string(23, '.'),
+      "h\u00E9y5", "hex: 68 82 79 35",
+      "@",
   };
   EXPECT_EQ(pane.Screen(), expected);
   EXPECT_EQ(pane.File("rc"), "7\n");
@@ -126,7 +139,7 @@ TEST_F(ConsoleTmuxTest, RedirectedOutputShowsOnTheTerminalOfStandardError) {
   TmuxPane pane(kPrompt + kDriver + " quick > out\necho $? > rc\nprintf @\nsleep 60\n");
   ASSERT_TRUE(pane.WaitFor("@")) << testing::PrintToString(pane.Screen());
   const std::vector<std::string> expected = {
-      kGlyphRow, "start 0,2 40x10", "", "", "", "", "", "@", "BOTTOM",
+      "pre1", "pre2", "", "start 0,9 40x10", kGlyphRow, "@",
   };
   EXPECT_EQ(pane.Screen(), expected);
   EXPECT_EQ(pane.File("out"), "");

@@ -1,0 +1,203 @@
+#include "terminal/screen_stream.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "terminal/cp437.h"
+
+namespace dunrovik {
+namespace {
+
+constexpr std::string_view kIntroducer = "\x1b[";  // CSI: parameters and a final byte follow
+constexpr char kCursorUpFinal = 'A';               // CUU: stops at the top row
+constexpr char kCursorDownFinal = 'B';             // CUD: stops at the bottom row, never scrolls
+constexpr char kCursorForwardFinal = 'C';          // CUF
+constexpr char kCursorBackFinal = 'D';             // CUB
+constexpr char kAttributesFinal = 'm';             // SGR
+constexpr std::string_view kDefaultAttributes = "\x1b[0m";  // the terminal's own colours
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";  // DECSC
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";  // DECRC
+constexpr std::string_view kRowStart = "\r";
+constexpr std::string_view kNextRowStart = "\r\n";  // scrolls on the bottom row
+
+// The console's default attribute (light grey on black) stands for the terminal's own default
+// colours, so the tool's cells look like any other program's output on every terminal theme.
+constexpr int kDefaultAttribute = 7;
+
+// CSI count final; a count of 1 is left out.
+void AppendCountedMove(int count, char final_byte, std::string* out) {
+  out->append(kIntroducer);
+  if (count > 1) out->append(std::to_string(count));
+  out->push_back(final_byte);
+}
+
+// Windows colour bits (blue 1, green 2, red 4, intensity 8) as an ANSI colour index (red 1,
+// green 2, blue 4).
+int AnsiColour(int windows_colour) {
+  return ((windows_colour & 1) << 2) | (windows_colour & 2) | ((windows_colour & 4) >> 2);
+}
+
+// SGR for a Windows attribute: the terminal's defaults for the default attribute; otherwise the
+// foreground in the low nibble, the background in the next one.
+void AppendAttributeSequence(int attribute, std::string* out) {
+  if (attribute == kDefaultAttribute) {
+    out->append(kDefaultAttributes);
+    return;
+  }
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x0F;
+  out->append(kIntroducer);
+  out->append("0;");
+  out->append(std::to_string(((foreground & 8) ? 90 : 30) + AnsiColour(foreground)));
+  out->push_back(';');
+  out->append(std::to_string(((background & 8) ? 100 : 40) + AnsiColour(background)));
+  out->push_back(kAttributesFinal);
+}
+
+}  // namespace
+
+void ScreenStream::SetSize(int width, int height) {
+  if (height_ == 0) {
+    terminal_y_ = cursor_y_ = height - 1;
+  } else if (height != height_) {
+    // Rows keep their distance from the bottom row.
+    const int shift = height - height_;
+    cursor_y_ += shift;
+    terminal_y_ += shift;
+    if (last_drawn_row_ != kUnknown) last_drawn_row_ += shift;
+    terminal_x_ = kUnknown;
+  }
+  if (width != width_) terminal_x_ = kUnknown;
+  width_ = width;
+  height_ = height;
+  cursor_x_ = std::clamp(cursor_x_, 0, width - 1);
+  cursor_y_ = std::clamp(cursor_y_, 0, height - 1);
+  terminal_y_ = std::clamp(terminal_y_, 0, height - 1);
+}
+
+// Back to the saved place first; then up, or down one line end at a time.
+void ScreenStream::MoveToRow(int y, std::string* out) {
+  if (cursor_saved_) {
+    out->append(kRestoreCursor);
+    cursor_saved_ = false;
+    terminal_x_ = 0;
+    terminal_y_ = bottom();
+  }
+  if (y < terminal_y_) AppendCountedMove(terminal_y_ - y, kCursorUpFinal, out);
+  for (; terminal_y_ < y; ++terminal_y_) {
+    out->append(kNextRowStart);
+    terminal_x_ = 0;
+  }
+  terminal_y_ = y;
+}
+
+// Moves the terminal's cursor to (x, y) by the shortest relative means, and not at all when it is
+// there. A column not known is reached from the row's start.
+void ScreenStream::MoveTo(int x, int y, std::string* out) {
+  MoveToRow(y, out);
+  if (terminal_x_ == x) return;
+  if (x == 0) {
+    out->append(kRowStart);
+  } else if (terminal_x_ != kUnknown && x > terminal_x_) {
+    AppendCountedMove(x - terminal_x_, kCursorForwardFinal, out);
+  } else if (terminal_x_ != kUnknown && terminal_x_ - x <= x) {
+    AppendCountedMove(terminal_x_ - x, kCursorBackFinal, out);
+  } else {
+    out->append(kRowStart);
+    AppendCountedMove(x, kCursorForwardFinal, out);
+  }
+  terminal_x_ = x;
+}
+
+void ScreenStream::AppendAttribute(int attribute, std::string* out) {
+  if (attribute == terminal_attribute_) return;
+  AppendAttributeSequence(attribute, out);
+  terminal_attribute_ = attribute;
+}
+
+// The cells from the terminal's cursor on. A glyph outside ASCII may take another width on some
+// terminals, and a cell in the last column leaves the cursor waiting to wrap: after either, the
+// terminal's cursor column counts as unknown.
+void ScreenStream::AppendCells(const Cell* cells, int count, std::string* out) {
+  bool plain = true;
+  for (int i = 0; i < count; ++i) {
+    AppendAttribute(cells[i].attribute, out);
+    out->append(Cp437Utf8(cells[i].character));
+    plain = plain && cells[i].character >= 0x20 && cells[i].character < 0x7F;
+  }
+  terminal_x_ += count;
+  if (!plain || terminal_x_ >= width_) terminal_x_ = kUnknown;
+}
+
+bool ScreenStream::WriteRow(const Cell* cells, int count, int x, int y, std::string* out) {
+  if (y < 0 || y >= height_ || x >= width_) return false;
+  const int first = std::max(0, -x);
+  const int end = std::min(count, width_ - x);
+  if (first >= end) return true;
+  MoveTo(x + first, y, out);
+  AppendCells(cells + first, end - first, out);
+  last_drawn_row_ = y;
+  filled_bottom_ = y == bottom() && x + end == width_;
+  scroll_owed_ = false;
+  return true;
+}
+
+void ScreenStream::ScrollUp(Cell fill, std::string* out) {
+  // A terminal that erases in the current colour uses it for the row that scrolls in: the default
+  // background for the default attribute, which needs no more. Other fills are drawn.
+  AppendAttribute(fill.attribute, out);
+  MoveToRow(bottom(), out);
+  out->append(kNextRowStart);
+  terminal_x_ = 0;
+  if (last_drawn_row_ != kUnknown) --last_drawn_row_;
+  filled_bottom_ = false;
+  scroll_owed_ = false;
+  if (fill.character != ' ' || fill.attribute != kDefaultAttribute) {
+    const std::vector<Cell> row(static_cast<size_t>(width_), fill);
+    AppendCells(row.data(), width_, out);
+    last_drawn_row_ = bottom();
+  }
+}
+
+bool ScreenStream::SetCursor(int x, int y) {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return false;
+  cursor_x_ = x;
+  cursor_y_ = y;
+  scroll_owed_ = filled_bottom_ && x == 0 && y == bottom();
+  filled_bottom_ = false;
+  return true;
+}
+
+void ScreenStream::ShowCursor(std::string* out) {
+  if (cursor_saved_ && scroll_owed_) return;  // shown there already
+  MoveTo(cursor_x_, cursor_y_, out);
+  if (!scroll_owed_) return;
+  out->append(kSaveCursor);
+  AppendCountedMove(1, kCursorDownFinal, out);
+  cursor_saved_ = true;
+}
+
+std::string ScreenStream::Closing() const {
+  ScreenStream end = *this;
+  std::string out;
+  end.MoveTo(cursor_x_, cursor_y_, &out);
+  if (terminal_attribute_ != kDefaultAttribute) out.append(kDefaultAttributes);
+  if (cursor_x_ != 0 || last_drawn_row_ == cursor_y_) out.append(kNextRowStart);
+  return out;
+}
+
+void ScreenStream::StartFreshRow() {
+  cursor_x_ = 0;
+  cursor_y_ = terminal_y_ = bottom();
+  terminal_x_ = kUnknown;
+  terminal_attribute_ = kUnknown;
+  last_drawn_row_ = kUnknown;
+  filled_bottom_ = scroll_owed_ = cursor_saved_ = false;
+}
+
+}  // namespace dunrovik

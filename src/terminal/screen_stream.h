@@ -1,0 +1,81 @@
+// The bytes that make a terminal show what a console screen shows. A pure unit: no terminal, no
+// clock.
+//
+// The console writer places cells at absolute positions and scrolls the whole screen; a terminal
+// is driven here by relative moves only (carriage return, line feed, cursor up, forward and back),
+// so the stream never needs to know on which row of the terminal the run started. It reports the
+// cursor on the bottom row until it has moved: a console writer then scrolls where the console
+// would move down, and a line feed does the right thing either way (it moves down where the
+// terminal has room below and scrolls on its bottom row). The rows the writer addresses are never
+// above the row it started on, so each of them lies on the terminal, the same distance above the
+// terminal's cursor as above the writer's.
+//
+// One thing the row decides that a relative move cannot: where the cursor waits after cells
+// filled the bottom row to its last column (the console then owes a scroll and shows its cursor
+// at the start of that row when it is the screen's bottom row, or at the start of the next row
+// when there is room below). There the cursor is saved and moved one row down with a move that
+// stops at the terminal's bottom row, which gives either place; it is restored before the next
+// bytes.
+//
+// The stream also keeps which attribute is in force on the terminal, and writes a move only when
+// the next cell is elsewhere and an attribute only when it changes.
+#pragma once
+
+#include <string>
+
+#include "platform/console_port.h"
+
+namespace dunrovik {
+
+class ScreenStream {
+ public:
+  // The terminal's size, as it is now. The first size puts the cursor at the start of the bottom
+  // row; a later one keeps the rows' distance from the bottom row and the cursor inside.
+  void SetSize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int cursor_x() const { return cursor_x_; }
+  int cursor_y() const { return cursor_y_; }
+
+  // Appends to `out` what draws `count` cells on row `y` from column `x` on, clipped to the row.
+  // False, and nothing appended, when the row or column lies outside the screen.
+  bool WriteRow(const Cell* cells, int count, int x, int y, std::string* out);
+  // Appends what moves the whole screen up one row and fills the bottom row with `fill`.
+  void ScrollUp(Cell fill, std::string* out);
+  // The cursor moves to (x, y) when the next cells are drawn or a key is awaited. False outside
+  // the screen.
+  bool SetCursor(int x, int y);
+  // Appends what shows the terminal's cursor where the console shows its cursor, before a key is
+  // awaited.
+  void ShowCursor(std::string* out);
+  // What ends the drawing: the terminal's cursor where the console's stands, the terminal's
+  // default colours and, unless the cursor stands at the start of a row with nothing drawn on it,
+  // a fresh line.
+  std::string Closing() const;
+  // Others drew on the terminal meanwhile (the run was stopped): the terminal's cursor stands at
+  // the start of a fresh row, which becomes the bottom row, and nothing drawn before is known.
+  void StartFreshRow();
+
+ private:
+  void MoveTo(int x, int y, std::string* out);
+  void MoveToRow(int y, std::string* out);
+  void AppendAttribute(int attribute, std::string* out);
+  void AppendCells(const Cell* cells, int count, std::string* out);
+  int bottom() const { return height_ - 1; }
+
+  static constexpr int kUnknown = -1;
+
+  int width_ = 0;
+  int height_ = 0;
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+  int terminal_x_ = kUnknown;  // the terminal's cursor column; its row is always known
+  int terminal_y_ = 0;
+  int terminal_attribute_ = kUnknown;
+  int last_drawn_row_ = kUnknown;  // the row of the last cells drawn, as the screen has moved since
+  bool filled_bottom_ = false;     // the last cells drawn filled the bottom row to its end
+  bool scroll_owed_ = false;       // ... and the cursor went to the start of the bottom row
+  bool cursor_saved_ = false;      // the terminal's cursor is saved at the start of the bottom row
+};
+
+}  // namespace dunrovik

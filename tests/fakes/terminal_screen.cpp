@@ -1,0 +1,127 @@
+#include "fakes/terminal_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace dunrovik {
+
+TerminalScreen::TerminalScreen(int width, int height, int x, int y)
+    : cursor_x(x),
+      cursor_y(y),
+      width_(width),
+      height_(height),
+      rows_(static_cast<size_t>(height),
+            std::vector<std::string>(static_cast<size_t>(width), " ")) {}
+
+void TerminalScreen::Put(int y, std::string_view text) {
+  for (size_t x = 0; x < text.size() && x < rows_[y].size(); ++x) rows_[y][x] = text.substr(x, 1);
+}
+
+std::string TerminalScreen::Row(int y) const {
+  std::string row;
+  for (const std::string& glyph : rows_[y]) row += glyph;
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+void TerminalScreen::LineFeed() {
+  if (cursor_y < height_ - 1) {
+    ++cursor_y;
+    return;
+  }
+  rows_.erase(rows_.begin());
+  rows_.emplace_back(static_cast<size_t>(width_), " ");
+}
+
+void TerminalScreen::Print(std::string glyph) {
+  if (wrap_pending_) {
+    cursor_x = 0;
+    LineFeed();
+    wrap_pending_ = false;
+  }
+  rows_[cursor_y][cursor_x] = std::move(glyph);
+  if (cursor_x == width_ - 1) {
+    wrap_pending_ = true;
+  } else {
+    ++cursor_x;
+  }
+}
+
+void TerminalScreen::Control(char final_byte, int count, std::string_view sequence) {
+  wrap_pending_ = false;
+  switch (final_byte) {
+    case 'A':
+      cursor_y = std::max(0, cursor_y - count);
+      break;
+    case 'B':
+      cursor_y = std::min(height_ - 1, cursor_y + count);
+      break;
+    case 'C':
+      cursor_x = std::min(width_ - 1, cursor_x + count);
+      break;
+    case 'D':
+      cursor_x = std::max(0, cursor_x - count);
+      break;
+    case 'H':
+    case 'f':
+    case 'd':
+    case 'G':
+      ++absolute_moves;
+      break;
+    case 'm':
+    case 'h':
+    case 'l':
+      break;
+    default:
+      unknown.emplace_back(sequence);
+  }
+}
+
+void TerminalScreen::Feed(std::string_view bytes) {
+  for (char byte : bytes) {
+    pending_.push_back(byte);
+    const auto first = static_cast<unsigned char>(pending_[0]);
+    const auto last = static_cast<unsigned char>(byte);
+    if (first == 0x1B) {
+      if (pending_.size() == 1 ||
+          (pending_.size() > 2 && pending_[1] == '[' && !(last >= 0x40 && last <= 0x7E))) {
+        continue;  // the sequence goes on
+      }
+      if (pending_ ==
+          "\x1b"
+          "7") {
+        saved_x_ = cursor_x;
+        saved_y_ = cursor_y;
+      } else if (pending_ ==
+                 "\x1b"
+                 "8") {
+        cursor_x = saved_x_;
+        cursor_y = saved_y_;
+        wrap_pending_ = false;
+      } else if (pending_.size() > 2 && pending_[1] == '[') {
+        const int count = std::max(1, std::atoi(pending_.c_str() + 2));
+        Control(static_cast<char>(last), count, pending_);
+      } else if (pending_ != "\x1b[") {
+        unknown.push_back(pending_);
+      } else {
+        continue;
+      }
+    } else if (first >= 0xC0) {
+      const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+      if (pending_.size() < length) continue;
+      Print(pending_);
+    } else if (byte == '\r') {
+      cursor_x = 0;
+      wrap_pending_ = false;
+    } else if (byte == '\n') {
+      LineFeed();
+      wrap_pending_ = false;
+    } else if (last >= 0x20) {
+      Print(pending_);
+    } else {
+      unknown.push_back(pending_);
+    }
+    pending_.clear();
+  }
+}
+
+}  // namespace dunrovik

@@ -1,0 +1,47 @@
+// A terminal as the tool's tests need one: it takes the bytes a program sends and keeps the grid
+// of glyphs they show and the cursor. It understands what a video terminal does with printable
+// UTF-8 characters (one cell each), carriage return, line feed (scrolling on the bottom row), the
+// cursor moves up, down, forward and back (stopping at the edges), saving and restoring the cursor,
+// and the wait to wrap after the last column. Colours and cursor visibility change no cell; an
+// absolute cursor move is counted, so a test can require that none was sent.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dunrovik {
+
+class TerminalScreen {
+ public:
+  TerminalScreen(int width, int height, int cursor_x, int cursor_y);
+
+  void Feed(std::string_view bytes);
+  // Puts text (one byte per cell) straight into row y from column 0, as earlier output.
+  void Put(int y, std::string_view text);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The glyphs of row y, without trailing blanks.
+  std::string Row(int y) const;
+
+  int cursor_x = 0;
+  int cursor_y = 0;
+  int absolute_moves = 0;            // cursor positioning sequences (CSI ... H, f, d, G) received
+  std::vector<std::string> unknown;  // sequences it does not understand, as received
+
+ private:
+  void Print(std::string glyph);
+  void LineFeed();
+  void Control(char final_byte, int count, std::string_view sequence);
+
+  int width_;
+  int height_;
+  std::vector<std::vector<std::string>> rows_;
+  bool wrap_pending_ = false;
+  int saved_x_ = 0;
+  int saved_y_ = 0;
+  std::string pending_;  // an escape sequence or UTF-8 character not finished yet
+};
+
+}  // namespace dunrovik
