@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failure_table.h"
 #include "tool_run.h"
 
@@ -19,17 +19,6 @@ namespace {
 
 constexpr uint32_t kFatalExit = 255;
 constexpr std::size_t kFieldOffset = 9;
-
-std::string MessageOf(int number) {
-  static const std::map<int, std::string> kMessages = {
-      {5, "Illegal function call"}, {7, "Out of memory"},           {51, "Internal error"},
-      {53, "File not found"},       {54, "Bad file mode"},          {61, "Disk full"},
-      {62, "Input past end"},       {67, "Too many files"},         {68, "Device unavailable"},
-      {70, "Permission denied"},    {71, "Disk not ready"},         {72, "Disk media error"},
-      {74, "Rename across disks"},  {75, "Path/file access error"}, {76, "Path not found"},
-  };
-  return kMessages.at(number);
-}
 
 std::vector<uint32_t> CodesUnderTest() {
   std::vector<uint32_t> codes;
