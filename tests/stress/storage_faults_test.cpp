@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failing_allocator.h"
 #include "tool_run.h"
 
@@ -65,7 +66,7 @@ class StorageFaultsTest : public ::testing::Test {
     } else {
       EXPECT_TRUE(run.exit_code == normal || run.exit_code == kOutOfMemory) << run.exit_code;
     }
-    const std::string out_of_memory = AbendLine(7, exact_message ? "Out of memory" : "");
+    const std::string out_of_memory = AbendLine(7, exact_message ? MessageOf(7) : "");
     const int reports = CountRowsStartingWith(run.rows, "*** ABend");
     const int normal_reports =
         normal == 70 ? CountRowsStartingWith(run.rows, AbendLine(70, "")) : 0;
