@@ -60,30 +60,25 @@ class ToolRuns:
             left = self.runs_in(folder)
         return left
 
-    def left_behind(self, folder, close_terminals=lambda: None, grace=1.0, hang_up_grace=2.0):
-        """Ends a test's runs in `folder`: the runs the test ended itself must be gone (after
-        `grace` seconds) before its terminals close; `close_terminals` then closes them, and the
-        runs meant to end on that hang-up must be gone after `hang_up_grace` seconds. Every run
-        still there is killed; returns a report of them, empty when none was left."""
-        before = self.wait_gone(folder, grace)
-        self._kill(before)
+    def left_behind(self, folder, close_terminals=lambda: None, ends_on_hang_up=False,
+                    grace=1.0, hang_up_grace=2.0):
+        """Ends a test's runs in `folder` and reports those left behind (empty when none was).
+        Runs the test ended itself must be gone (after `grace` seconds) before its terminals
+        close; `close_terminals` then closes them, and runs meant to end on that hang-up (all of
+        them when `ends_on_hang_up`) must be gone `hang_up_grace` seconds later. Every run still
+        there at either look is killed."""
+        report = []
+        if not ends_on_hang_up:
+            before = self.wait_gone(folder, grace)
+            self._kill(before)
+            if before:
+                report.append("runs of the tool outlived their test: %s" % before)
         close_terminals()
         after = self.wait_gone(folder, hang_up_grace)
         self._kill(after)
-        report = []
-        if before:
-            report.append("runs of the tool outlived their test: %s" % before)
         if after:
             report.append("runs of the tool outlived the hang-up of their terminals: %s" % after)
         return "; ".join(report)
-
-    def left_behind_hanging_up(self, folder, close_terminals, hang_up_grace=2.0):
-        """As left_behind, for a test whose runs are meant to end on the hang-up of their
-        terminals: they are looked for only once `close_terminals` has closed them."""
-        close_terminals()
-        after = self.wait_gone(folder, hang_up_grace)
-        self._kill(after)
-        return "runs of the tool outlived the hang-up of their terminals: %s" % after if after else ""
 
     @staticmethod
     def _kill(pids):

@@ -5,13 +5,15 @@ Usage: tool_runs_test.py [--emulator COMMAND] <path to dunrovik>
 Each case leaves a run of the tool waiting at its pause (on a pseudo-terminal of its own) where a
 test could leave one, and the finder must report it and end it: in a subfolder of the test's
 folder, in a folder reached through a symbolic link, and as a copy of the tool made by the test.
-Runs elsewhere and other programs in the folder are not the test's runs.
+A run meant to end on the hang-up of its terminal is looked for only after it; runs elsewhere and
+other programs in the folder are not the test's runs.
 """
 import fcntl
 import os
 import pty
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -30,8 +32,14 @@ class ToolRunsTest(unittest.TestCase):
         self.base = tempfile.mkdtemp(prefix="dunrovik-runs-")
         self.runs = ToolRuns(TOOL, EMULATOR)
         self.processes = []
+        self.terminals = []  # the terminal of each run, as the end the test holds
 
     def tearDown(self):
+        for terminal in self.terminals:
+            try:
+                os.close(terminal)
+            except OSError:
+                pass  # closed by the test: its hang-up
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
@@ -47,7 +55,7 @@ class ToolRunsTest(unittest.TestCase):
 
     def paused_run(self, folder, program=None):
         """Starts the tool (or `program`, a copy of it) with /P in `folder`, on a terminal of its
-        own; returns its id once it waits at the pause."""
+        own; returns its id once it waits at the pause (self.terminals[-1] holds its terminal)."""
         master, slave = pty.openpty()
         environment = {name: value for name, value in os.environ.items() if name != "TERM"}
 
@@ -60,7 +68,7 @@ class ToolRunsTest(unittest.TestCase):
                                    preexec_fn=controlling_terminal)
         os.close(slave)
         self.processes.append(process)
-        self.addCleanup(os.close, master)
+        self.terminals.append(master)
         output = b""
         end = time.monotonic() + 30
         while b"Press any key" not in output and time.monotonic() < end:
@@ -97,6 +105,14 @@ class ToolRunsTest(unittest.TestCase):
         self.assertEqual(self.runs.runs_in(folder), [])  # not the tool until the test names it
         self.runs.add_copy(copy)
         self.assert_found_and_ended(folder, pid)
+
+    def test_a_run_meant_to_end_on_the_hang_up_is_looked_for_after_it(self):
+        folder = self.folder("test")
+        self.paused_run(folder)
+        hang_up = lambda: os.close(self.terminals[-1])  # noqa: E731
+        self.assertEqual(self.runs.left_behind(folder, hang_up, ends_on_hang_up=True), "")
+        # Ended by the hang-up itself, not killed as one left behind.
+        self.assertNotEqual(self.processes[-1].wait(timeout=5), -signal.SIGKILL)
 
     def test_runs_elsewhere_and_other_programs_are_not_the_tests(self):
         folder = self.folder("test")
