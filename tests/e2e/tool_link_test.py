@@ -15,7 +15,8 @@ import sys
 import tempfile
 import unittest
 
-from tool_runs import ToolRuns
+sys.dont_write_bytecode = True  # no compiled cache of the helper in the source tree
+from tool_runs import ToolRuns  # noqa: E402
 
 TOOL = None  # the path of the tool
 EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words

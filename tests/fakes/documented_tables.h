@@ -1,6 +1,6 @@
 // The documented tables the tests check against, each written out once as literal data and used
 // by every test that needs it: the upper-case mapping of the text operations, the message texts
-// of the error numbers.
+// of the error numbers (the failure mapping is in failure_table.h).
 #pragma once
 
 #include <array>

@@ -36,6 +36,7 @@ import termios
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no compiled cache of the helper in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from tool_runs import ToolRuns  # noqa: E402
 
