@@ -201,6 +201,42 @@ TEST(ConsoleWriterPieces, LongTextAtBottomKeepsPiecesInRows) {
   EXPECT_EQ(screen.Row(0), text.substr(1250, 600));
 }
 
+// A console that tells of a cursor outside its own screen (10 x 4 here) tells an impossible
+// geometry: the writer then writes, scrolls and moves nothing (and a print or a line end keeps
+// the scroll it owes).
+struct ImpossibleCursorCase {
+  const char* name;
+  int x, y;
+};
+
+class ImpossibleCursorTest : public ConsoleWriterTest,
+                             public ::testing::WithParamInterface<ImpossibleCursorCase> {};
+
+TEST_P(ImpossibleCursorTest, WriterDoesNothing) {
+  const ImpossibleCursorCase c = GetParam();
+  for (bool pending : {false, true}) {
+    screen.ClearRecords();
+    Place(c.x, c.y, pending);
+    PrintText(console, "abc");
+    PrintNumber(console, 5);
+    EndLine(console);
+    ScrollUp(console);
+    ExpectCursor(c.x, c.y, pending);
+    SetCursor(console, 1, 1);
+    CursorBack(console);
+    EXPECT_EQ(screen.calls, std::vector<std::string>(6, "GetScreenInfo"));
+    EXPECT_EQ(screen.cursor_x, c.x);
+    EXPECT_EQ(screen.cursor_y, c.y);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ImpossibleCursorTest,
+                         ::testing::Values(ImpossibleCursorCase{"LeftOfColumn0", -1, 1},
+                                           ImpossibleCursorCase{"AtColumnW", 10, 1},
+                                           ImpossibleCursorCase{"AboveRow0", 3, -1},
+                                           ImpossibleCursorCase{"AtRowH", 3, 4}),
+                         [](const auto& info) { return info.param.name; });
+
 struct SetCursorCase {
   int x, y;
   int expected_x, expected_y;

@@ -17,8 +17,12 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # no compiled cache of the helper in the source tree
+from tool_runs import ToolRuns  # noqa: E402
+
 TOOL = None  # the path of the tool
 EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words
+RUNS = None  # the runs of the tool a test may leave behind (ToolRuns)
 BBS_USER = 65534
 AS_BBS_USER = ["setpriv", "--reuid=%d" % BBS_USER, "--regid=%d" % BBS_USER, "--clear-groups"]
 BEFORE = bytes(0xA0 + i for i in range(16))  # the count field (bytes 9 to 12) holds A9 AA AB AC
@@ -86,9 +90,11 @@ class LinkTest(unittest.TestCase):
         os.chmod(self.system, 0o755)
 
     def tearDown(self):
+        left = RUNS.left_behind(self.bbs) if self.bbs else ""
         for directory in (self.bbs, self.system):
             if directory:
                 shutil.rmtree(directory, ignore_errors=True)
+        self.assertEqual(left, "")
 
     def make_file(self, owner):
         """A data file owned by `owner` ("root": root-only, in root's directory; "bbs": the BBS
@@ -167,6 +173,7 @@ if __name__ == "__main__":
         EMULATOR = shlex.split(sys.argv.pop(2))
         sys.argv.pop(1)
     TOOL = os.path.abspath(sys.argv.pop(1))
+    RUNS = ToolRuns(TOOL, EMULATOR)
     result = unittest.main(verbosity=2, exit=False).result
     if result.testsRun == 0:
         sys.exit("no test case ran")

@@ -23,9 +23,13 @@ import termios
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no compiled cache of the helper in the source tree
+from tool_runs import ToolRuns  # noqa: E402
+
 TOOL = None  # the path of the tool
 EMULATOR = []  # the command prefix that runs it (a cross build's emulator), as words
 TOOL_COMMAND = None  # the shell command that starts the tool
+RUNS = None  # the runs of the tool a test may leave behind (ToolRuns)
 BANNER = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
 # The rows of `dunrovik 250` on a count of 731, from the blank row before the banner.
 SET_250_OVER_731 = [
@@ -52,31 +56,14 @@ def data_file(count_bytes, length=16):
     return bytes(data[:length])
 
 
-def is_the_tool(path):
-    """True for the tool's executable or a test's copy of it."""
-    return os.path.basename(path) == os.path.basename(TOOL)
-
-
 def runs_the_tool(pid):
     """True when process `pid` runs the tool (through the emulator, when there is one)."""
-    if not EMULATOR:
-        return is_the_tool(os.readlink("/proc/%s/exe" % pid))
-    with open("/proc/%s/cmdline" % pid, "rb") as f:
-        words = f.read().decode().split("\0")
-    return (os.readlink("/proc/%s/exe" % pid) == os.path.realpath(shutil.which(EMULATOR[0]))
-            and len(words) > len(EMULATOR) and is_the_tool(words[len(EMULATOR)]))
+    return RUNS.is_run(pid)
 
 
 def tool_processes_in(directory):
-    """The ids of processes that run the tool with `directory` as their working directory."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if os.readlink("/proc/%s/cwd" % pid) == directory and runs_the_tool(pid):
-                found.append(int(pid))
-        except OSError:
-            pass
-    return found
+    """The ids of the runs of the tool in `directory` or a folder inside it."""
+    return RUNS.runs_in(directory)
 
 
 def wait_until_ignored(pid, signal_number, timeout=10.0):
@@ -235,17 +222,13 @@ class ToolTest(unittest.TestCase):
         self.panes = []
 
     def tearDown(self):
-        for pane in self.panes:
-            pane.close()
+        def close_panes():
+            for pane in self.panes:
+                pane.close()
         # No run of the tool outlives its test, not even one whose terminal went away.
-        end = time.monotonic() + 2.0
-        while tool_processes_in(self.dir) and time.monotonic() < end:
-            time.sleep(0.05)
-        left = tool_processes_in(self.dir)
-        for pid in left:
-            os.kill(pid, signal.SIGKILL)
+        left = RUNS.left_behind(self.dir, close_panes)
         shutil.rmtree(self.dir, ignore_errors=True)
-        self.assertEqual(left, [], "runs of the tool outlived the test")
+        self.assertEqual(left, "")
 
     def write_data(self, content, name="MYSTIC.DAT"):
         path = os.path.join(self.dir, name)
@@ -276,6 +259,7 @@ class ToolTest(unittest.TestCase):
         copy = os.path.join(folder, os.path.basename(TOOL))
         shutil.copy2(TOOL, copy)
         os.chmod(copy, 0o755)
+        RUNS.add_copy(copy)
         return shlex.join([*EMULATOR, copy])
 
     def shell_pane(self, width=80, height=24):
@@ -781,6 +765,7 @@ if __name__ == "__main__":
         sys.argv.pop(1)
     TOOL = os.path.abspath(sys.argv.pop(1))
     TOOL_COMMAND = shlex.join([*EMULATOR, TOOL])
+    RUNS = ToolRuns(TOOL, EMULATOR)
     result = unittest.main(verbosity=2, exit=False).result
     if result.testsRun == 0:
         sys.exit("no test case ran")

@@ -65,10 +65,11 @@ TEST_P(GuardedCodeTest, FailureJudgedByCodeAlone) {
   EXPECT_TRUE(result.value);
 }
 
+// Two codes show the wiring: 0 succeeds, and any other code fails with the number the failure
+// mapping gives (183, left by a successful open of an existing file, among them); the mapping
+// itself is checked code by code in failure_mapping_test.
 INSTANTIATE_TEST_SUITE_P(Codes, GuardedCodeTest,
-                         ::testing::Values(CodeCase{0, 0}, CodeCase{183, 75}, CodeCase{40, 75},
-                                           CodeCase{38, 62}, CodeCase{112, 61}, CodeCase{87, 5},
-                                           CodeCase{32, 70}, CodeCase{3, 76}));
+                         ::testing::Values(CodeCase{0, 0}, CodeCase{183, 75}));
 
 TEST(GuardedCallTest, ZeroCodeSucceedsEvenWhenResultSignalsFailure) {
   RecordingFiles files;

@@ -1,5 +1,6 @@
 // The tail start and CommandTail on arbitrary command lines, and the text operations the run
-// applies to the tail, each checked against a plain reimplementation of the rules.
+// applies to the tail, each checked against a plain reimplementation of the rules (the
+// upper-case mapping against the tests' one literal table of it).
 //
 // The input up to its first NUL byte is the command line (a zero-terminated string); the bytes
 // after that NUL, when there is one, are a pattern for FindText.
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 #include "fuzz_check.h"
@@ -33,28 +35,6 @@ std::optional<std::size_t> ExpectedTailStart(std::string_view line) {
   }
   while (at < line.size() && line[at] == ' ') ++at;
   return at;
-}
-
-unsigned char ExpectedUpper(unsigned char byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 32);
-  switch (byte) {
-    case 132:
-      return 142;
-    case 148:
-      return 153;
-    case 129:
-      return 154;
-    case 130:
-      return 144;
-    case 164:
-      return 165;
-    case 134:
-      return 143;
-    case 135:
-      return 128;
-    default:
-      return byte;
-  }
 }
 
 int32_t ExpectedFind(int32_t start, std::string_view text, std::string_view pattern) {
@@ -111,7 +91,7 @@ void CheckTextOps(std::string_view text, std::string_view pattern) {
   FUZZ_CHECK(upper.view().size() == text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
     FUZZ_CHECK(static_cast<unsigned char>(upper.view()[at]) ==
-               ExpectedUpper(static_cast<unsigned char>(text[at])));
+               kUpperCaseTable[static_cast<unsigned char>(text[at])]);
   }
   FUZZ_CHECK(FindText(1, upper, "/P") == ExpectedFind(1, upper, "/P"));
   const auto length = static_cast<int32_t>(text.size());

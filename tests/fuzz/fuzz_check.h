@@ -11,7 +11,8 @@ namespace dunrovik::fuzz {
 
 using FuzzBody = int (*)(const uint8_t* data, std::size_t size);
 
-// Each body takes arbitrary bytes and returns 0; it aborts when an expectation fails.
+// Each body takes arbitrary bytes and returns 0 (what libFuzzer asks); it aborts when an
+// expectation fails.
 int TextValueBody(const uint8_t* data, std::size_t size);
 int CommandTailBody(const uint8_t* data, std::size_t size);
 int ConsoleWriterBody(const uint8_t* data, std::size_t size);
@@ -34,9 +35,17 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
 
 [[noreturn]] void FailCheck(const char* condition, const char* file, int line);
 
+// How many expectations the bodies have checked so far: the replay test sees from it that a body
+// looked at its input at all.
+inline std::size_t checks_made = 0;
+
 }  // namespace dunrovik::fuzz
 
-#define FUZZ_CHECK(condition)                                                      \
-  do {                                                                             \
-    if (!(condition)) ::dunrovik::fuzz::FailCheck(#condition, __FILE__, __LINE__); \
+// Stops the process, naming `message`, when the condition does not hold.
+#define FUZZ_CHECK_MESSAGE(condition, message)                                  \
+  do {                                                                          \
+    ++::dunrovik::fuzz::checks_made;                                            \
+    if (!(condition)) ::dunrovik::fuzz::FailCheck(message, __FILE__, __LINE__); \
   } while (false)
+
+#define FUZZ_CHECK(condition) FUZZ_CHECK_MESSAGE(condition, #condition)

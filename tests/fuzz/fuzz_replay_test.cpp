@@ -22,6 +22,14 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Runs the body over one input. A failed expectation aborts the body (and the test); the body
+// must also have checked at least one, or it passed the input without looking at it.
+void ReplayOne(const FuzzTarget& target, const std::vector<uint8_t>& input) {
+  const std::size_t checks_before = checks_made;
+  target.body(input.data(), input.size());
+  EXPECT_GT(checks_made, checks_before) << target.name << " checked nothing";
+}
+
 // Runs the body over every file of the folder; returns how many there were.
 int Replay(const FuzzTarget& target, const fs::path& folder) {
   if (!fs::is_directory(folder)) return 0;
@@ -29,8 +37,7 @@ int Replay(const FuzzTarget& target, const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().string());
-    const std::vector<uint8_t> input = ReadFile(entry.path());
-    EXPECT_EQ(target.body(input.data(), input.size()), 0);
+    ReplayOne(target, ReadFile(entry.path()));
     ++inputs;
   }
   return inputs;
@@ -48,9 +55,9 @@ TEST_P(FuzzReplayTest, SeedCorpusAndFindingsPass) {
 TEST_P(FuzzReplayTest, EmptyAndTinyInputsPass) {
   const FuzzTarget& target = GetParam();
   for (std::size_t size = 0; size <= 12; ++size) {
-    const std::vector<uint8_t> zeros(size, 0), ones(size, 0xFF);
-    EXPECT_EQ(target.body(zeros.data(), zeros.size()), 0);
-    EXPECT_EQ(target.body(ones.data(), ones.size()), 0);
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    ReplayOne(target, std::vector<uint8_t>(size, 0));
+    ReplayOne(target, std::vector<uint8_t>(size, 0xFF));
   }
 }
 

@@ -13,10 +13,10 @@ namespace dunrovik::fuzz {
 
 int X87DifferentialBody(const uint8_t* data, std::size_t size) {
   const std::string primitives = ComparePrimitivesWithX87(data, size);
-  if (!primitives.empty()) FailCheck(primitives.c_str(), __FILE__, __LINE__);
+  FUZZ_CHECK_MESSAGE(primitives.empty(), primitives.c_str());
   const std::string_view tail(reinterpret_cast<const char*>(data), size);
   const std::string conversion = CompareTextValueWithX87(tail);
-  if (!conversion.empty()) FailCheck(conversion.c_str(), __FILE__, __LINE__);
+  FUZZ_CHECK_MESSAGE(conversion.empty(), conversion.c_str());
   return 0;
 }
 

@@ -1,16 +1,17 @@
 // Fault injection into the file port: every call a run makes fails in turn with every Windows
 // error code of the failure mapping (and some beyond it), and reads and writes come up short. The
 // outcome of each run is derived from the rules (which call failed, how its failure is treated,
-// which number the code maps to), never from recorded output.
+// which number the code maps to), never from recorded output; the calls of a run are written out
+// in the order the run makes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failure_table.h"
 #include "tool_run.h"
 
@@ -19,17 +20,6 @@ namespace {
 
 constexpr uint32_t kFatalExit = 255;
 constexpr std::size_t kFieldOffset = 9;
-
-std::string MessageOf(int number) {
-  static const std::map<int, std::string> kMessages = {
-      {5, "Illegal function call"}, {7, "Out of memory"},           {51, "Internal error"},
-      {53, "File not found"},       {54, "Bad file mode"},          {61, "Disk full"},
-      {62, "Input past end"},       {67, "Too many files"},         {68, "Device unavailable"},
-      {70, "Permission denied"},    {71, "Disk not ready"},         {72, "Disk media error"},
-      {74, "Rename across disks"},  {75, "Path/file access error"}, {76, "Path not found"},
-  };
-  return kMessages.at(number);
-}
 
 std::vector<uint32_t> CodesUnderTest() {
   std::vector<uint32_t> codes;
@@ -43,12 +33,19 @@ struct Expected {
   uint32_t written = 4;  // bytes of the new value that reach the file
 };
 
-// What the run must end with when call `failing` of the clean run's call log fails with `code`.
-Expected ForFailedCall(const std::vector<std::string>& clean_calls, std::size_t failing,
-                       uint32_t code) {
-  const std::string& call = clean_calls[failing];
-  const auto write_at = static_cast<std::size_t>(
-      std::find(clean_calls.begin(), clean_calls.end(), "Write 4") - clean_calls.begin());
+// The file-port calls of a run that updates the field, in the order the run makes them: the
+// existence test, the open (read-write first) and the question whether it is a disk file, the
+// rewind after the open, the positioning and read of the field, the positioning and write of it,
+// the close.
+const std::vector<std::string> kCleanCalls = {
+    "FindFirst MYSTIC.DAT", "FindClose", "Open MYSTIC.DAT rw", "FileType", "SetPosition 0",
+    "SetPosition 9",        "Read 4",    "SetPosition 9",      "Write 4",  "Close",
+};
+constexpr std::size_t kWriteCall = 8;  // kCleanCalls[kWriteCall] is the write
+
+// What the run must end with when call `failing` of kCleanCalls fails with `code`.
+Expected ForFailedCall(std::size_t failing, uint32_t code) {
+  const std::string& call = kCleanCalls[failing];
   if (call.starts_with("FindFirst") || call.starts_with("FindClose")) {
     return {2, 0};  // the existence test only answers "no"
   }
@@ -57,7 +54,8 @@ Expected ForFailedCall(const std::vector<std::string>& clean_calls, std::size_t 
   }
   if (call == "FileType") return {54, 0};  // not taken for a disk file: no positioning
   const int number = ExpectedErrorNumber(code);
-  return {number >= 241 ? kFatalExit : static_cast<uint32_t>(number), failing > write_at ? 4u : 0u};
+  return {number >= 241 ? kFatalExit : static_cast<uint32_t>(number),
+          failing > kWriteCall ? 4u : 0u};
 }
 
 // Checks the rows, the exit code and the file against the expectation.
@@ -125,16 +123,15 @@ TEST(FileFaultsTest, EveryCallFailingWithEveryCodeEndsAsItsRuleSays) {
   for (const std::string& tail : kTails) {
     for (std::size_t length : kFileLengths) {
       RunSetup setup = FileRun(tail, length);
-      const std::vector<std::string> clean_calls = RunTool(setup).calls;
-      ASSERT_EQ(clean_calls.size(), 10u) << "a clean run's file-port calls changed";
-      for (std::size_t failing = 0; failing < clean_calls.size(); ++failing) {
+      ASSERT_EQ(RunTool(setup).calls, kCleanCalls);
+      for (std::size_t failing = 0; failing < kCleanCalls.size(); ++failing) {
         for (uint32_t code : CodesUnderTest()) {
           setup.prepare = [&](MemoryFiles& files) {
             files.FailCall(static_cast<int>(failing) + 1, code);
           };
           SCOPED_TRACE("tail '" + tail + "', file of " + std::to_string(length) + " bytes, " +
-                       clean_calls[failing] + " fails with " + std::to_string(code));
-          ExpectOutcome(setup, RunTool(setup), ForFailedCall(clean_calls, failing, code),
+                       kCleanCalls[failing] + " fails with " + std::to_string(code));
+          ExpectOutcome(setup, RunTool(setup), ForFailedCall(failing, code),
                         StoredCount(*setup.file));
           ++runs;
           if (HasFailure()) return;  // one case is enough to see; the rest would repeat it

@@ -4,10 +4,11 @@
 // the file is either untouched or holds a value the run may write.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failing_allocator.h"
 #include "tool_run.h"
 
@@ -30,6 +31,17 @@ constexpr FileCase kFileCases[] = {
 };
 
 const std::vector<std::string> kTails = {"", "250", "250 /P", "/P"};
+
+// The value the run's echo line shows after "val =", or 0 when it shows no echo line.
+int32_t EchoedValue(const std::vector<std::string>& rows) {
+  const std::string_view head = "-=> Args specified [ ", value_head = " ] val = ";
+  for (const std::string& row : rows) {
+    if (!row.starts_with(head)) continue;
+    const std::size_t at = row.rfind(value_head);
+    return at == std::string::npos ? -1 : std::stoi(row.substr(at + value_head.size()));
+  }
+  return 0;
+}
 
 class StorageFaultsTest : public ::testing::Test {
  protected:
@@ -54,7 +66,7 @@ class StorageFaultsTest : public ::testing::Test {
     } else {
       EXPECT_TRUE(run.exit_code == normal || run.exit_code == kOutOfMemory) << run.exit_code;
     }
-    const std::string out_of_memory = AbendLine(7, exact_message ? "Out of memory" : "");
+    const std::string out_of_memory = AbendLine(7, exact_message ? MessageOf(7) : "");
     const int reports = CountRowsStartingWith(run.rows, "*** ABend");
     const int normal_reports =
         normal == 70 ? CountRowsStartingWith(run.rows, AbendLine(70, "")) : 0;
@@ -67,11 +79,13 @@ class StorageFaultsTest : public ::testing::Test {
       return;
     }
     ASSERT_TRUE(run.file.has_value());
-    // A failure in the argument step reads the tail as empty, so 0 may be written instead.
-    const std::vector<std::vector<uint8_t>> allowed = {
-        *setup.file, FileAfterWrite(*setup.file, LeadingNumber(setup.tail), 4),
-        FileAfterWrite(*setup.file, 0, 4)};
-    EXPECT_NE(std::find(allowed.begin(), allowed.end(), *run.file), allowed.end());
+    // Only the argument step's copies of the tail may fail into the empty text, which makes the
+    // value 0; the run shows which value it took (no echo line: 0), and that one alone may be
+    // written. A failure anywhere else must not change what is written.
+    const int32_t echoed = EchoedValue(run.rows);
+    EXPECT_TRUE(echoed == LeadingNumber(setup.tail) || echoed == 0) << "echoed " << echoed;
+    EXPECT_TRUE(*run.file == *setup.file || *run.file == FileAfterWrite(*setup.file, echoed, 4))
+        << "the field holds neither the old count nor the echoed value " << echoed;
     if (file_case.read_only || run.exit_code != 0) return;
     EXPECT_NE(*run.file, *setup.file) << "a successful run left the field as it was";
   }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <string_view>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 
@@ -62,17 +62,13 @@ TEST_F(UpperCaseTest, MapsSwitchAndKeepsOtherBytes) {
 }
 
 TEST_F(UpperCaseTest, EveryByteThroughFixedTable) {
-  const std::map<int, int> changed = {{132, 142}, {148, 153}, {129, 154}, {130, 144},
-                                      {164, 165}, {134, 143}, {135, 128}};
   std::string all_bytes;
   for (int byte = 0; byte < 256; ++byte) all_bytes.push_back(static_cast<char>(byte));
   UpperCased upper = UpperCase(all_bytes, errors);
   ASSERT_EQ(upper.view().size(), 256u);
   for (int byte = 0; byte < 256; ++byte) {
-    int expected = byte;
-    if (byte >= 'a' && byte <= 'z') expected = byte - 32;
-    if (auto pair = changed.find(byte); pair != changed.end()) expected = pair->second;
-    EXPECT_EQ(static_cast<unsigned char>(upper.view()[byte]), expected) << "byte " << byte;
+    EXPECT_EQ(static_cast<unsigned char>(upper.view()[byte]), kUpperCaseTable[byte])
+        << "byte " << byte;
   }
 }
 

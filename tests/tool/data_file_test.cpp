@@ -217,11 +217,11 @@ TEST_P(StepFailureTest, FailureOfAnyCallRaisesItsMapping) {
   EXPECT_FALSE(data.is_open());
 }
 
+// Two calls show the wiring: a failing call raises the number the failure mapping gives for its
+// code (the mapping itself is checked code by code in failure_mapping_test, and every call of a
+// run failing with every code in file_faults_test).
 INSTANTIATE_TEST_SUITE_P(Calls, StepFailureTest,
-                         ::testing::Values(StepFailure{3, 25, 72}, StepFailure{4, 87, 5},
-                                           StepFailure{5, 38, 62}, StepFailure{5, 23, 72},
-                                           StepFailure{6, 1, 75}, StepFailure{7, 112, 61},
-                                           StepFailure{7, 5, 70}, StepFailure{8, 6, 51}));
+                         ::testing::Values(StepFailure{5, 38, 62}, StepFailure{7, 5, 70}));
 
 TEST_F(DataFileTest, CloseReleasesTheRecordEvenWhenCloseFails) {
   Bytes() = std::vector<uint8_t>(13, 0);

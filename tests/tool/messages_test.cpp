@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/failure_mapping.h"
+#include "fakes/documented_tables.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 
@@ -24,17 +25,23 @@ TEST_P(MessageTextTest, LooksNumberUp) {
   EXPECT_EQ(errors.word(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MessageTextTest,
-    ::testing::Values(MessageCase{0, "No Error"}, MessageCase{1, ""}, MessageCase{240, ""},
-                      MessageCase{255, ""}, MessageCase{256, "No Error"},
-                      MessageCase{-1, "No Error"}, MessageCase{INT32_MIN, "No Error"},
-                      MessageCase{5, "Illegal function call"}, MessageCase{51, "Internal error"},
-                      MessageCase{54, "Bad file mode"}, MessageCase{61, "Disk full"},
-                      MessageCase{70, "Permission denied"},
-                      MessageCase{75, "Path/file access error"}, MessageCase{76, "Path not found"},
-                      MessageCase{99, "Object error"}, MessageCase{241, "Global memory corrupt"},
-                      MessageCase{242, "String space corrupt"}));
+// Numbers outside 0 to 255 count as 0; numbers without an entry give the empty text.
+INSTANTIATE_TEST_SUITE_P(Edges, MessageTextTest,
+                         ::testing::Values(MessageCase{0, "No Error"}, MessageCase{1, ""},
+                                           MessageCase{240, ""}, MessageCase{255, ""},
+                                           MessageCase{256, "No Error"},
+                                           MessageCase{-1, "No Error"},
+                                           MessageCase{INT32_MIN, "No Error"}));
+
+// Every number from 0 to 255 against the tests' literal message table.
+TEST(MessageTableTest, EveryNumberGivesItsDocumentedMessage) {
+  FakeProcess process;
+  ErrorState errors{process};
+  for (int32_t number = 0; number <= 255; ++number) {
+    EXPECT_EQ(MessageText(number, errors).view(), MessageOf(number)) << "error number " << number;
+  }
+  EXPECT_EQ(errors.word(), 0);
+}
 
 // Every number the tool raises has a message: all that the failure mapping gives for a Windows
 // error code, and those raised directly.

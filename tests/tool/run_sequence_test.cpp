@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/documented_tables.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_process.h"
 #include "fakes/memory_console.h"
@@ -17,7 +18,7 @@
 namespace dunrovik {
 namespace {
 
-const std::string kBannerLine = std::string(kBannerText) + std::string(kNoticeText);
+const std::string kBannerLine = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT";
 const std::string kOk = " Dunrovik v1.0.G terminated { Ok } ";
 
 std::vector<uint8_t> FileWithCount(std::vector<uint8_t> count, size_t length = 16) {
@@ -107,41 +108,49 @@ TEST_F(RunTest, NoArgumentResetsToZeroWithoutEchoOrPause) {
   EXPECT_EQ(console.pauses, 0) << "no key was waited for";
 }
 
-TEST_F(RunTest, MissingDataFileReportsNotFoundAndCreatesNothing) {
-  Run("5");
-  EXPECT_EQ(Screen(), (std::vector<std::string>{
-                          "",
-                          kBannerLine,
-                          "*** Error: File .\\Mystic.Dat not found",
-                          " Dunrovik v1.0.G terminated { Err 2 } ",
-                          "",
-                      }));
+struct MissingCase {
+  const char* name;
+  bool directory;  // a directory named like the data file instead of no entry at all
+  std::string tail;
+  std::string typed;
+  std::vector<std::string> screen;
+};
+
+class MissingFileTest : public RunTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingFileTest, ReportsNotFoundEndsWith2AndOpensNothing) {
+  const MissingCase& c = GetParam();
+  if (c.directory) files.files[kDataFileName].directory = true;
+  console.Type(c.typed);
+  Run(c.tail);
+  EXPECT_EQ(Screen(), c.screen);
   EXPECT_EQ(ExitCode(), 2u);
-  EXPECT_TRUE(files.files.empty());
+  EXPECT_EQ(files.files.size(), c.directory ? 1u : 0u) << "a file was created";
   for (const std::string& call : files.calls) EXPECT_EQ(call.rfind("Open", 0), std::string::npos);
 }
 
-TEST_F(RunTest, DirectoryOfThatNameCountsAsMissing) {
-  files.files[kDataFileName].directory = true;
-  Run("");
-  EXPECT_EQ(Written(3), "*** Error: File .\\Mystic.Dat not found");
-  EXPECT_EQ(ExitCode(), 2u);
-}
-
-TEST_F(RunTest, MissingDataFileWithPauseWaitsBeforeTheTerminationLine) {
-  console.Type("\r");
-  Run("/p");
-  EXPECT_EQ(Screen(), (std::vector<std::string>{
-                          "",
-                          kBannerLine,
-                          "*** Error: File .\\Mystic.Dat not found",
-                          "-=> Press any key to continue ...",
-                          "",
-                          " Dunrovik v1.0.G terminated { Err 2 } ",
-                          "",
-                      }));
-  EXPECT_EQ(ExitCode(), 2u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MissingFileTest,
+    ::testing::Values(MissingCase{"NoEntry",
+                                  false,
+                                  "5",
+                                  "",
+                                  {"", kBannerLine, "*** Error: File .\\Mystic.Dat not found",
+                                   " Dunrovik v1.0.G terminated { Err 2 } ", ""}},
+                      MissingCase{"DirectoryOfThatName",
+                                  true,
+                                  "",
+                                  "",
+                                  {"", kBannerLine, "*** Error: File .\\Mystic.Dat not found",
+                                   " Dunrovik v1.0.G terminated { Err 2 } ", ""}},
+                      MissingCase{"WithPauseWaitsBeforeTheTerminationLine",
+                                  false,
+                                  "/p",
+                                  "\r",
+                                  {"", kBannerLine, "*** Error: File .\\Mystic.Dat not found",
+                                   "-=> Press any key to continue ...", "",
+                                   " Dunrovik v1.0.G terminated { Err 2 } ", ""}}),
+    [](const auto& info) { return info.param.name; });
 
 struct CountCase {
   std::vector<uint8_t> file;
@@ -191,6 +200,7 @@ TEST_P(ArgumentTest, TailBecomesTheArgumentValue) {
   const int32_t value = GetParam().value;
   EXPECT_EQ(Written(3), "-=> Args specified [ " + GetParam().tail +
                             " ] val = " + (value < 0 ? "" : " ") + std::to_string(value) + "  ");
+  // The field, least significant byte first: 2147483647 is stored as FF FF FF 7F.
   const uint32_t stored = DataFileBytes()[9] | DataFileBytes()[10] << 8 |
                           DataFileBytes()[11] << 16 | uint32_t{DataFileBytes()[12]} << 24;
   EXPECT_EQ(stored, static_cast<uint32_t>(value));
@@ -210,13 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"&H10", 16, false}, ArgumentCase{"12abc", 12, false},
                       ArgumentCase{"\t7", 7, false}, ArgumentCase{"\t ", 0, false}));
 
-TEST_F(RunTest, MaximumArgumentIsStoredLittleEndian) {
-  DataFileBytes() = FileWithCount({1, 2, 3, 4});
-  Run("2147483647");
-  EXPECT_EQ(std::vector<uint8_t>(DataFileBytes().begin() + 9, DataFileBytes().begin() + 13),
-            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));
-}
-
 TEST_F(RunTest, ControlBytesInTheTailAreEchoedAsCellsNotInterpreted) {
   DataFileBytes() = FileWithCount({1, 0, 0, 0});
   Run("9\t\r\x1b[2J");
@@ -229,7 +232,6 @@ struct TrappedCase {
   uint32_t code;
   int64_t read_only_or_type;  // 0: plain file; 1: read-only; 3: a pipe
   ErrorNumber number;
-  std::string message;
   bool field_written;  // the failure comes after the write: the field holds 99
 };
 
@@ -254,7 +256,7 @@ TEST_P(TrappedFailureTest, AbendReportTerminationLineAndExitCode) {
                           "",
                           kBannerLine,
                           "-=> Args specified [ 99 /P ] val =  99  ",
-                          "*** ABend" + number + ": " + c.message,
+                          "*** ABend" + number + ": " + std::string(MessageOf(c.number)),
                           "-=> Press any key to continue ...",
                           "",
                           " Dunrovik v1.0.G terminated { Err" + number + "} ",
@@ -269,29 +271,20 @@ TEST_P(TrappedFailureTest, AbendReportTerminationLineAndExitCode) {
   EXPECT_EQ(DataFileBytes(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, TrappedFailureTest,
-    ::testing::Values(TrappedCase{"ReadOnlyFile", 0, 0, 1, 70, "Permission denied", false},
-                      TrappedCase{"OpenBothAttemptsRefused", 4, 32, 1, 70, "Permission denied",
-                                  false},
-                      TrappedCase{"OpenPathNotFound", 4, 3, 1, 76, "Path not found", false},
-                      TrappedCase{"NotADiskFile", 0, 0, 3, 54, "Bad file mode", false},
-                      TrappedCase{"RewindAfterOpen", 5, 87, 0, 5, "Illegal function call", false},
-                      TrappedCase{"SeekBeforeRead", 6, 25, 0, 72, "Disk media error", false},
-                      TrappedCase{"Read", 7, 38, 0, 62, "Input past end", false},
-                      TrappedCase{"SeekBeforeWrite", 8, 21, 0, 71, "Disk not ready", false},
-                      TrappedCase{"WriteDiskFull", 9, 112, 0, 61, "Disk full", false},
-                      TrappedCase{"WriteAccessDenied", 9, 5, 0, 70, "Permission denied", false},
-                      TrappedCase{"Close", 10, 6, 0, 51, "Internal error", true}),
-    [](const auto& info) { return info.param.name; });
-
-TEST_F(RunTest, ShortWriteEndsInDiskFull) {
-  DataFileBytes() = FileWithCount({1, 0, 0, 0});
-  files.write_limit = 3;
-  Run("");
-  EXPECT_EQ(Written(3), "*** ABend 61 : Disk full");
-  EXPECT_EQ(ExitCode(), 61u);
-}
+INSTANTIATE_TEST_SUITE_P(Steps, TrappedFailureTest,
+                         ::testing::Values(TrappedCase{"ReadOnlyFile", 0, 0, 1, 70, false},
+                                           TrappedCase{"OpenBothAttemptsRefused", 4, 32, 1, 70,
+                                                       false},
+                                           TrappedCase{"OpenPathNotFound", 4, 3, 1, 76, false},
+                                           TrappedCase{"NotADiskFile", 0, 0, 3, 54, false},
+                                           TrappedCase{"RewindAfterOpen", 5, 87, 0, 5, false},
+                                           TrappedCase{"SeekBeforeRead", 6, 25, 0, 72, false},
+                                           TrappedCase{"Read", 7, 38, 0, 62, false},
+                                           TrappedCase{"SeekBeforeWrite", 8, 21, 0, 71, false},
+                                           TrappedCase{"WriteDiskFull", 9, 112, 0, 61, false},
+                                           TrappedCase{"WriteAccessDenied", 9, 5, 0, 70, false},
+                                           TrappedCase{"Close", 10, 6, 0, 51, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(RunTest, TrappedFailureLeavesTheFileOpenUntilTheEnd) {
   DataFileBytes() = FileWithCount({1, 0, 0, 0});
