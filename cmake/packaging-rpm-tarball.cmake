@@ -11,8 +11,10 @@
 
 # The RPM package. rpmbuild's own steps after the install (stripping, debug information, build-id
 # links, recompression) are off: the package carries the tool exactly as the Debian package does.
-# The build host and every time in the package are fixed (SOURCE_DATE_EPOCH, cpack-project.cmake),
-# and the payload is compressed by one thread, so that the package rebuilds bit for bit.
+# The build host and every time in the package are fixed: the build time is SOURCE_DATE_EPOCH
+# (cpack-project.cmake), every file and folder is given that time after the install (rpmbuild's
+# clamping alone would keep the older times of files as checked out), and the payload is
+# compressed by one thread, so that the package rebuilds bit for bit.
 set(CPACK_DUNROVIK_RPM_COMPONENT rpm)
 dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR} COMPONENT rpm EXCLUDE_FROM_ALL ${strip_options})
 install(FILES ${generated_dir}/dunrovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -66,7 +68,7 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/${CMAKE_INSTALL_DATAROOTD
     /usr/${CMAKE_INSTALL_MANDIR} /usr/${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DUNROVIK_PACKAGE_MAINTAINER}
-%define __os_install_post %{nil}
+%define __os_install_post find %{buildroot} -exec touch -h -d @$SOURCE_DATE_EPOCH {} +
 %define __strip /bin/true
 %define debug_package %{nil}
 %define _build_id_links none
