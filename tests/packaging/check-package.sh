@@ -178,7 +178,7 @@ check_static() {
     fail "the packaged tool is linked dynamically: $(grep -o 'interpreter: [^]]*' <<<"$headers")"
   dynamic=$(readelf -d "$tool")
   ! grep -q '(NEEDED)' <<<"$dynamic" ||
-    fail "the packaged tool needs libraries: $(grep -o 'Shared library: \[[^]]*' <<<"$dynamic" | tr '\n' ' ')"
+    fail "the packaged tool needs libraries: $(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$dynamic")"
 }
 
 # release_architectures <tool>: the names of the tool's processor as the packages spell it, read
