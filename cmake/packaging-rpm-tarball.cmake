@@ -19,7 +19,8 @@ set(CPACK_DUNROVIK_RPM_COMPONENT rpm)
 dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR} COMPONENT rpm EXCLUDE_FROM_ALL ${strip_options})
 install(FILES ${generated_dir}/dunrovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT rpm EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/dunrovik
+set(license_dir ${CMAKE_INSTALL_DATAROOTDIR}/licenses/dunrovik)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${license_dir}
         COMPONENT rpm EXCLUDE_FROM_ALL)
 install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT rpm EXCLUDE_FROM_ALL)
 
@@ -37,14 +38,15 @@ foreach(line IN LISTS changelog_lines)
   elseif(line MATCHES "^    (.*)$")
     string(APPEND entry_items "  ${CMAKE_MATCH_1}\n")
   elseif(line MATCHES "^ -- (.+)  (.+)$")
-    set(entry_author ${CMAKE_MATCH_1})
-    execute_process(COMMAND date -u -d "${CMAKE_MATCH_2}" "+%a %b %d %Y" OUTPUT_VARIABLE entry_day
-                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(entry_author "${CMAKE_MATCH_1}")
+    execute_process(COMMAND env LC_ALL=C date -u -d "${CMAKE_MATCH_2}" "+%a %b %d %Y"
+                    OUTPUT_VARIABLE entry_day OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
     if(NOT rpm_changelog STREQUAL "")
       string(APPEND rpm_changelog "\n")
     endif()
-    string(APPEND rpm_changelog "* ${entry_day} ${entry_author} - ${entry_version}-${CPACK_RPM_PACKAGE_RELEASE}\n"
-           "${entry_items}")
+    string(APPEND rpm_changelog "* ${entry_day} ${entry_author}"
+           " - ${entry_version}-${CPACK_RPM_PACKAGE_RELEASE}\n${entry_items}")
     set(entry_items "")
   endif()
 endforeach()
@@ -60,7 +62,7 @@ set(CPACK_RPM_PACKAGE_SUMMARY "Caller count tool for the sysop of a BBS installa
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_CHANGELOG_FILE ${generated_dir}/rpm-changelog)
 set(CPACK_RPM_COMPRESSION_TYPE xz)
-set(CPACK_RPM_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/dunrovik/LICENSE"
+set(CPACK_RPM_RPM_USER_FILELIST "%license /usr/${license_dir}/LICENSE"
     "%doc /usr/${CMAKE_INSTALL_DOCDIR}/changelog")
 # The package owns its own folders only; those of the licenses and the manual belong to the
 # system, as /usr/share/doc does. It installs in /usr only (not relocatable).

@@ -172,13 +172,12 @@ check_deb() {
 
 # check_static <tool>: a static executable: no program interpreter, no library needed.
 check_static() {
-  local tool=$1 headers dynamic
+  local tool=$1 headers needed
   headers=$(readelf -l --wide "$tool") || fail "$tool is not an ELF file"
   ! grep -q '^ *INTERP ' <<<"$headers" ||
     fail "the packaged tool is linked dynamically: $(grep -o 'interpreter: [^]]*' <<<"$headers")"
-  dynamic=$(readelf -d "$tool")
-  ! grep -q '(NEEDED)' <<<"$dynamic" ||
-    fail "the packaged tool needs libraries: $(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$dynamic")"
+  needed=$(readelf -d "$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+  [[ -z $needed ]] || fail "the packaged tool needs libraries:" $needed
 }
 
 # release_architectures <tool>: the names of the tool's processor as the packages spell it, read
@@ -195,8 +194,9 @@ release_architectures() {
     AArch64) echo "arm64|aarch64|aarch64" ;;
     RISC-V) echo "riscv64|riscv64|riscv64" ;;
     ARM)
-      readelf -A "$tool" | grep -q 'Tag_CPU_arch: v5TE$' ||
-        fail "the 32-bit Arm tool is not built for ARMv5TE: $(readelf -A "$tool" | grep Tag_CPU_arch)"
+      local arch
+      arch=$(readelf -A "$tool" | sed -n 's/^ *Tag_CPU_arch: //p')
+      [[ $arch == v5TE ]] || fail "the 32-bit Arm tool is not built for ARMv5TE: $arch"
       echo "armel armhf|armv6hl|armv5te" ;;
     *) fail "no release architecture known for the processor $machine" ;;
   esac
@@ -216,19 +216,21 @@ expected_rpm_files='/usr/bin/dunrovik|-rwxr-xr-x|root:root|
 # architecture, license, a fixed build host, a changelog entry for the version, no requirement
 # but rpm's own), its files, and their contents against the Debian package unpacked at <deb root>.
 check_rpm() {
-  local rpm=$1 architecture=$2 version=$3 deb_root=$4 name root header
+  local rpm=$1 architecture=$2 version=$3 deb_root=$4 name root header changelog files
   name=$(basename "$rpm" .rpm)
   echo "== $name"
   header=$(rpm -qp --qf '%{NAME} %{VERSION}-%{RELEASE} %{ARCH} %{LICENSE} %{BUILDHOST}' "$rpm") ||
     fail "rpm cannot read $name"
   [[ $header == "dunrovik $version-1 $architecture MIT reproducible" ]] ||
     fail "$name: name, version, architecture, license or build host: $header"
-  rpm -qp --changelog "$rpm" | head -n 1 | grep -q "> - $version-1\$" ||
-    fail "$name: the changelog's newest entry is not for $version-1"
+  changelog=$(rpm -qp --changelog "$rpm")
+  [[ ${changelog%%$'\n'*} == *"> - $version-1" ]] ||
+    fail "$name: the changelog's newest entry is not for $version-1: ${changelog%%$'\n'*}"
   ! rpm -qp --requires "$rpm" | grep -v '^rpmlib(' ||
     fail "$name requires more than rpm's own features"
-  [[ $(rpm -qp --qf '[%{FILENAMES}|%{FILEMODES:perms}|%{FILEUSERNAME}:%{FILEGROUPNAME}|%{FILEFLAGS:fflags}\n]' "$rpm") == "$expected_rpm_files" ]] ||
-    fail "$name: the files differ: $(rpm -qp --qf '[%{FILENAMES}|%{FILEMODES:perms}|%{FILEUSERNAME}:%{FILEGROUPNAME}|%{FILEFLAGS:fflags}\n]' "$rpm")"
+  local format='[%{FILENAMES}|%{FILEMODES:perms}|%{FILEUSERNAME}:%{FILEGROUPNAME}|%{FILEFLAGS:fflags}\n]'
+  files=$(rpm -qp --qf "$format" "$rpm")
+  [[ $files == "$expected_rpm_files" ]] || fail "$name: the files differ: $files"
   root=$scratch/root-$name
   mkdir -p "$root"
   (cd "$root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "$name cannot be unpacked"
@@ -265,7 +267,8 @@ check_tarball() {
     fail "$name.tar.gz: the gzip header holds a name or a time: $header"
   listing=$(tar -tzv --numeric-owner -f "$tarball") || fail "$name.tar.gz cannot be read"
   ! awk '$2 != "0/0"' <<<"$listing" | grep -q . || fail "$name.tar.gz has members not owned by root"
-  tar -tzf "$tarball" | LC_ALL=C sort -c || fail "$name.tar.gz: the members are not in the order of their names"
+  tar -tzf "$tarball" | LC_ALL=C sort -c ||
+    fail "$name.tar.gz: the members are not in the order of their names"
   [[ $(tar -tzf "$tarball") == "$name/
 $name/LICENSE
 $name/README
@@ -295,7 +298,7 @@ $name/dunrovik.1" ]] || fail "$name.tar.gz holds other members: $(tar -tzf "$tar
 # processor lie one RPM package and one tarball, named as the README tells users, which carry it
 # too.
 check_release() {
-  local deb_root=$scratch/root-$(basename "$1" .deb) version debs rpm_arch tar_arch expected made_files
+  local deb_root=$scratch/root-$(basename "$1" .deb) version debs rpm_arch tar_arch expected found
   version=$(dpkg-deb -f "$1" Version)
   "$release_strip" --strip-all --remove-section=.comment --remove-section=.note \
     -o "$scratch/stripped-tool" "$release_tool" || fail "the build's tool cannot be stripped"
@@ -306,9 +309,9 @@ check_release() {
   expected=$(for deb in $debs; do echo "dunrovik_${version}_$deb.deb"; done
              echo "dunrovik-$version-1.$rpm_arch.rpm"
              echo "dunrovik-$version-linux-$tar_arch.tar.gz")
-  made_files=$(find "$packages" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
-  [[ $made_files == "$(LC_ALL=C sort <<<"$expected")" ]] ||
-    fail "the packages are not those of a release for $debs: $made_files"
+  found=$(find "$packages" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
+  [[ $found == "$(LC_ALL=C sort <<<"$expected")" ]] ||
+    fail "the packages are not those of a release for $debs: $found"
   check_rpm "$packages/dunrovik-$version-1.$rpm_arch.rpm" "$rpm_arch" "$version" "$deb_root"
   check_rpmlint "$packages"/*.rpm
   check_tarball "$packages/dunrovik-$version-linux-$tar_arch.tar.gz" "$deb_root"
