@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Rewrites a gzip-compressed tar archive in place with its members in the byte order of their
-names, owned by user and group 0 (root), every member's mode, time and data kept, in the POSIX
-ustar format, compressed at the best level with no file name and no time in the gzip header (as
-`gzip -9n`). The archive's bytes then depend neither on the order in which the file system listed
-the packed files, nor on who packed them, nor on when.
+names, owned by user and group 0 (root), folders and executables rwxr-xr-x and other files
+rw-r--r--, every member's time and data kept, in the POSIX ustar format, compressed at the best
+level with no file name and no time in the gzip header (as `gzip -9n`). The archive's bytes then
+depend neither on the order in which the file system listed the packed files, nor on who packed
+them under which umask, nor on when.
 
 Usage: normalize-tarball.py ARCHIVE
 """
@@ -24,6 +25,7 @@ def main(path: str) -> None:
         for member, data in contents:
             member.uid = member.gid = 0
             member.uname = member.gname = "root"
+            member.mode = 0o755 if member.isdir() or member.mode & 0o100 else 0o644
             target.addfile(member, io.BytesIO(data) if data is not None else None)
     temporary = path + ".sorted"
     with open(temporary, "wb") as raw, gzip.GzipFile(filename="", mode="wb", compresslevel=9,

@@ -69,6 +69,9 @@ set(CPACK_RPM_RPM_USER_FILELIST "%license /usr/${license_dir}/LICENSE"
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses
     /usr/${CMAKE_INSTALL_MANDIR} /usr/${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_PACKAGE_RELOCATABLE OFF)
+# Its folders are rwxr-xr-x whatever the umask under which CPack staged them.
+set(CPACK_RPM_DEFAULT_DIR_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DUNROVIK_PACKAGE_MAINTAINER}
 %define __os_install_post find %{buildroot} -exec touch -h -d @$SOURCE_DATE_EPOCH {} +
 %define __strip /bin/true

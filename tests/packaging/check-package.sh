@@ -256,8 +256,8 @@ check_rpmlint() {
 }
 
 # check_tarball <tarball> <deb root>: one folder named as the archive, holding the tool, the man
-# page, LICENSE and a README, sorted and owned by root, in a gzip stream without a file name or
-# time; the tool and man page those of the Debian package; the tool runs.
+# page, LICENSE and a README, sorted, owned by root and with the usual modes, in a gzip stream
+# without a file name or time; the tool and man page those of the Debian package; the tool runs.
 check_tarball() {
   local tarball=$1 deb_root=$2 name listing header top
   name=$(basename "$tarball" .tar.gz)
@@ -269,11 +269,11 @@ check_tarball() {
   ! awk '$2 != "0/0"' <<<"$listing" | grep -q . || fail "$name.tar.gz has members not owned by root"
   tar -tzf "$tarball" | LC_ALL=C sort -c ||
     fail "$name.tar.gz: the members are not in the order of their names"
-  [[ $(tar -tzf "$tarball") == "$name/
-$name/LICENSE
-$name/README
-$name/dunrovik
-$name/dunrovik.1" ]] || fail "$name.tar.gz holds other members: $(tar -tzf "$tarball")"
+  [[ $(awk '{ print $1, $NF }' <<<"$listing") == "drwxr-xr-x $name/
+-rw-r--r-- $name/LICENSE
+-rw-r--r-- $name/README
+-rwxr-xr-x $name/dunrovik
+-rw-r--r-- $name/dunrovik.1" ]] || fail "$name.tar.gz holds other members or modes: $listing"
   mkdir -p "$scratch/$name"
   tar -xzf "$tarball" -C "$scratch/$name"
   top=$scratch/$name/$name
