@@ -228,7 +228,8 @@ check_rpm() {
     fail "$name: the changelog's newest entry is not for $version-1: ${changelog%%$'\n'*}"
   ! rpm -qp --requires "$rpm" | grep -v '^rpmlib(' ||
     fail "$name requires more than rpm's own features"
-  local format='[%{FILENAMES}|%{FILEMODES:perms}|%{FILEUSERNAME}:%{FILEGROUPNAME}|%{FILEFLAGS:fflags}\n]'
+  local format='[%{FILENAMES}|%{FILEMODES:perms}|%{FILEUSERNAME}:%{FILEGROUPNAME}|'
+  format+='%{FILEFLAGS:fflags}\n]'
   files=$(rpm -qp --qf "$format" "$rpm")
   [[ $files == "$expected_rpm_files" ]] || fail "$name: the files differ: $files"
   root=$scratch/root-$name
