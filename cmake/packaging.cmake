@@ -1,5 +1,6 @@
 # Installation and release packages: a Debian package of the Linux tool (stripped executable, man
-# page, copyright, changelog, lintian override), a zip archive of each Windows executable with a
+# page, copyright, changelog, lintian override), in the release builds also an RPM package and a
+# tarball of it, a zip archive of each Windows executable with a
 # short usage text and the license, and a SHA256SUMS file beside the packages.
 
 set(DUNROVIK_PACKAGE_MAINTAINER "Dunrovik Developers <maintainers@dunrovik.org>"
@@ -13,14 +14,18 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated_dir})
 
-# dunrovik_install_stripped(<destination> [COMPONENT <name>] <strip options...>): installs the tool
-# and strips the installed copy with the build's own strip, so that a cross-built executable is
-# stripped by the binutils of its own processor. The executable in the build tree keeps its symbols.
+# dunrovik_install_stripped(<destination> [COMPONENT <name>] [EXCLUDE_FROM_ALL]
+#                           <strip options...>): installs the tool and strips the installed copy
+# with the build's own strip, so that a cross-built executable is stripped by the binutils of its
+# own processor. The executable in the build tree keeps its symbols.
 function(dunrovik_install_stripped destination)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMPONENT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL" "COMPONENT" "")
   set(component)
   if(arg_COMPONENT)
     set(component COMPONENT ${arg_COMPONENT})
+  endif()
+  if(arg_EXCLUDE_FROM_ALL)
+    list(APPEND component EXCLUDE_FROM_ALL)
   endif()
   if(NOT CMAKE_STRIP)
     message(FATAL_ERROR "no strip program found for this build; the packages need one")
@@ -54,23 +59,38 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "dunrovik-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 else()
   include(GNUInstallDirs)
-  # The Debian architectures the package is made for: that of the processor built for, which in a
-  # cross build is not the build machine's. The 32-bit Arm tool is built for ARMv5TE and runs on
-  # every later 32-bit Arm processor, so it serves both 32-bit Arm architectures: armhf (what a
-  # 32-bit Raspberry Pi OS installs on every Pi, the ARMv6 Pi 1 and Zero too) and armel.
+  # The architectures the packages are made for: that of the processor built for, which in a cross
+  # build is not the build machine's, in the names of Debian, of RPM and of the tarballs. The
+  # 32-bit Arm tool is built for ARMv5TE and runs on every later 32-bit Arm processor, so it serves
+  # both 32-bit Arm Debian architectures: armhf (what a 32-bit Raspberry Pi OS installs on every Pi,
+  # the ARMv6 Pi 1 and Zero too) and armel; as an armv6hl RPM, which rpm installs on armv6hl and
+  # armv7hl systems alike; and as the armv5te tarball.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(deb_architectures amd64)
+    set(rpm_architecture x86_64)
+    set(tarball_architecture x86_64)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     set(deb_architectures arm64)
+    set(rpm_architecture aarch64)
+    set(tarball_architecture aarch64)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
     set(deb_architectures armhf armel)
+    set(rpm_architecture armv6hl)
+    set(tarball_architecture armv5te)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
     set(deb_architectures i386)
+    set(rpm_architecture i686)
+    set(tarball_architecture i686)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^riscv64$")
     set(deb_architectures riscv64)
+    set(rpm_architecture riscv64)
+    set(tarball_architecture riscv64)
   else()
-    message(FATAL_ERROR "no Debian architecture known for the processor ${CMAKE_SYSTEM_PROCESSOR}")
+    message(FATAL_ERROR "no package architecture known for the processor ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
+  # Symbols and the compiler's notes out, as Debian's own packaging tools strip executables. Every
+  # package and archive carries the tool stripped so: one and the same file.
+  set(strip_options --strip-all --remove-section=.comment --remove-section=.note)
 
   dunrovik_gzip(${packaging_dir}/dunrovik.1 ${generated_dir}/dunrovik.1.gz)
   # The changelog's newest entry names the version being packaged.
@@ -84,14 +104,10 @@ else()
   # The override of lintian's static-link tag ships only with a statically linked tool.
   get_target_property(tool_link_options dunrovik LINK_OPTIONS)
 
-  # One package per architecture, each installed as a component of its own name and holding the
-  # same files.
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL ${deb_architectures})
+  # One Debian package per architecture, each installed as a component of its own name and
+  # holding the same files.
   foreach(architecture IN LISTS deb_architectures)
-    # Symbols and the compiler's notes out, as Debian's own packaging tools strip executables.
-    dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR} COMPONENT ${architecture}
-                              --strip-all --remove-section=.comment --remove-section=.note)
+    dunrovik_install_stripped(${CMAKE_INSTALL_BINDIR} COMPONENT ${architecture} ${strip_options})
     install(FILES ${generated_dir}/dunrovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT ${architecture})
     install(FILES ${packaging_dir}/debian/copyright ${generated_dir}/changelog.gz
@@ -106,12 +122,21 @@ else()
     set(CPACK_DEBIAN_${upper}_PACKAGE_ARCHITECTURE ${architecture})
     set(CPACK_DEBIAN_${upper}_FILE_NAME DEB-DEFAULT)
   endforeach()
-
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_DUNROVIK_DEB_COMPONENTS ${deb_architectures})
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DUNROVIK_PACKAGE_MAINTAINER}")
+
+  # The release builds (not the sanitizer or fuzz builds, whose tool is no release) also make an
+  # RPM package and a tarball for any Linux (packaging-rpm-tarball.cmake).
+  if(NOT DUNROVIK_SANITIZE AND NOT DUNROVIK_FUZZ)
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging-rpm-tarball.cmake)
+  endif()
+  set(CPACK_COMPONENTS_ALL ${CPACK_DUNROVIK_DEB_COMPONENTS} ${CPACK_DUNROVIK_RPM_COMPONENT}
+      ${CPACK_DUNROVIK_TARBALL_COMPONENT})
 endif()
 
 set(CPACK_PACKAGE_NAME dunrovik)
@@ -123,16 +148,17 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # Folders in the packages are rwxr-xr-x whatever the umask of the machine that builds them.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Reproducible packages: fixed member times (cpack-source-date.cmake; its fallback is the time of
+# Reproducible packages: fixed member times (cpack-project.cmake; its fallback is the time of
 # the changelog's newest entry), members in a fixed order owned by root (Debian packages are made so
-# by CPack; zip archives rewritten after), gzip without names and times (above).
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-source-date.cmake)
+# by CPack, RPM packages by rpmbuild; zip archives and tarballs rewritten after), gzip without names
+# and times (above and normalize-tarball.py).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-project.cmake)
 set(CPACK_DUNROVIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 file(STRINGS ${packaging_dir}/debian/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX REPLACE "^.*>  " "" changelog_date "${changelog_trailer}")
 execute_process(COMMAND date -d "${changelog_date}" +%s OUTPUT_VARIABLE CPACK_DUNROVIK_CHANGELOG_EPOCH
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalize-zips.cmake
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalize-archives.cmake
                              ${CMAKE_CURRENT_LIST_DIR}/write-sha256sums.cmake)
 
 # Windows builds with the tests: the console test driver ships with the tool in an archive of its

@@ -3,21 +3,26 @@
 # take them: every Debian package passes lintian, installs into a scratch root with its copyright,
 # changelog, man page and a stripped tool that runs; every Windows zip holds the executable, the
 # README and the license; SHA256SUMS covers every package and archive and matches them; every
-# archive's members are in byte order of their names and owned by root. With --rebuild, the tool
-# is built and packed a second time, in another folder and with the clock years ahead, and every
-# package must come out byte for byte the same.
+# archive's members are in byte order of their names and owned by root. With --release (the Linux
+# release builds), the tool is linked statically, and an RPM package that rpmlint accepts and a
+# tarball for any Linux carry the same tool as the Debian packages, which is the build's tool
+# stripped. With --rebuild, the tool is built and packed a second time, in another folder and with
+# the clock years ahead, and every package must come out byte for byte the same.
 #
-# Usage: check-package.sh [--rebuild <initial cache> <tool>] [--baseline '<emulator command>']
-#                         <build dir> posix|windows [emulator command...]
+# Usage: check-package.sh [--release <tool> <strip>] [--rebuild <initial cache> <tool>]
+#                         [--baseline '<emulator command>'] <build dir> posix|windows
+#                         [emulator command...]
 # The emulator command, when given, runs the packaged tool (QEMU for another processor, Wine);
 # without one a Windows package is checked but its executable is not run. --rebuild takes the
 # build's settings as a CMake initial-cache script and the path of the tool's executable in the
 # build; --baseline names a second emulator command (the oldest processor of the build's
-# instruction set) under which the packaged tool runs once more.
+# instruction set) under which the packaged tool runs once more. --release takes the path of the
+# build's tool and the build's strip program.
 set -euo pipefail
-rebuild_cache="" tool_in_build="" baseline=()
+rebuild_cache="" tool_in_build="" baseline=() release_tool="" release_strip=""
 while [[ ${1:-} == --* ]]; do
   case $1 in
+    --release) release_tool=$2 release_strip=$3; shift 3 ;;
     --rebuild) rebuild_cache=$2 tool_in_build=$3; shift 3 ;;
     --baseline) read -ra baseline <<<"$2"; shift 2 ;;
     *) echo "check-package.sh: unknown option $1" >&2; exit 2 ;;
@@ -165,6 +170,154 @@ check_deb() {
   run_on_demo "$tool" "$name"
 }
 
+# check_static <tool>: a static executable: no program interpreter, no library needed.
+check_static() {
+  local tool=$1 headers needed
+  headers=$(readelf -l --wide "$tool") || fail "$tool is not an ELF file"
+  ! grep -q '^ *INTERP ' <<<"$headers" ||
+    fail "the packaged tool is linked dynamically: $(grep -o 'interpreter: [^]]*' <<<"$headers")"
+  needed=$(readelf -d "$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+  [[ -z $needed ]] || fail "the packaged tool needs libraries:" $needed
+}
+
+# release_architectures <tool>: the names of the tool's processor as the packages spell it, read
+# from its ELF header: "<Debian architectures>|<RPM architecture>|<tarball architecture>". The
+# 32-bit Arm tool must be ARMv5TE code, which every later 32-bit Arm processor runs: it serves
+# Debian's armel and armhf, RPM's armv6hl (installed on armv7hl systems too) and is the armv5te
+# tarball.
+release_architectures() {
+  local tool=$1 machine
+  machine=$(readelf -h "$tool" | sed -n 's/^ *Machine: *//p')
+  case $machine in
+    "Advanced Micro Devices X86-64") echo "amd64|x86_64|x86_64" ;;
+    "Intel 80386") echo "i386|i686|i686" ;;
+    AArch64) echo "arm64|aarch64|aarch64" ;;
+    RISC-V) echo "riscv64|riscv64|riscv64" ;;
+    ARM)
+      local arch
+      arch=$(readelf -A "$tool" | sed -n 's/^ *Tag_CPU_arch: //p')
+      [[ $arch == v5TE ]] || fail "the 32-bit Arm tool is not built for ARMv5TE: $arch"
+      echo "armel armhf|armv6hl|armv5te" ;;
+    *) fail "no release architecture known for the processor $machine" ;;
+  esac
+}
+
+# The files of the RPM package with their modes, owners and flags (d: documentation, l: license):
+# those of the Debian package in the places RPM-based distributions keep them, and the package's
+# own folders only.
+expected_rpm_files='/usr/bin/dunrovik|-rwxr-xr-x|root:root|
+/usr/share/doc/dunrovik|drwxr-xr-x|root:root|
+/usr/share/doc/dunrovik/changelog|-rw-r--r--|root:root|d
+/usr/share/licenses/dunrovik|drwxr-xr-x|root:root|
+/usr/share/licenses/dunrovik/LICENSE|-rw-r--r--|root:root|l
+/usr/share/man/man1/dunrovik.1.gz|-rw-r--r--|root:root|d'
+
+# check_rpm <rpm> <architecture> <version> <deb root>: the package's header (name, version,
+# architecture, license, a fixed build host, a changelog entry for the version, no requirement
+# but rpm's own), its files, and their contents against the Debian package unpacked at <deb root>.
+check_rpm() {
+  local rpm=$1 architecture=$2 version=$3 deb_root=$4 name root header changelog files
+  name=$(basename "$rpm" .rpm)
+  echo "== $name"
+  header=$(rpm -qp --qf '%{NAME} %{VERSION}-%{RELEASE} %{ARCH} %{LICENSE} %{BUILDHOST}' "$rpm") ||
+    fail "rpm cannot read $name"
+  [[ $header == "dunrovik $version-1 $architecture MIT reproducible" ]] ||
+    fail "$name: name, version, architecture, license or build host: $header"
+  changelog=$(rpm -qp --changelog "$rpm")
+  [[ ${changelog%%$'\n'*} == *"> - $version-1" ]] ||
+    fail "$name: the changelog's newest entry is not for $version-1: ${changelog%%$'\n'*}"
+  ! rpm -qp --requires "$rpm" | grep -v '^rpmlib(' ||
+    fail "$name requires more than rpm's own features"
+  local format='[%{FILENAMES}|%{FILEMODES:perms}|%{FILEUSERNAME}:%{FILEGROUPNAME}|'
+  format+='%{FILEFLAGS:fflags}\n]'
+  files=$(rpm -qp --qf "$format" "$rpm")
+  [[ $files == "$expected_rpm_files" ]] || fail "$name: the files differ: $files"
+  root=$scratch/root-$name
+  mkdir -p "$root"
+  (cd "$root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "$name cannot be unpacked"
+  cmp -s "$root/usr/bin/dunrovik" "$deb_root/usr/bin/dunrovik" ||
+    fail "$name carries another tool than the Debian package"
+  cmp -s "$root/usr/share/man/man1/dunrovik.1.gz" "$deb_root/usr/share/man/man1/dunrovik.1.gz" ||
+    fail "$name carries another man page than the Debian package"
+  cmp -s "$root/usr/share/licenses/dunrovik/LICENSE" "$source_dir/LICENSE" ||
+    fail "the license file of $name is not LICENSE"
+  gzip -dc "$deb_root/usr/share/doc/dunrovik/changelog.gz" |
+    cmp -s - "$root/usr/share/doc/dunrovik/changelog" ||
+    fail "$name carries another changelog than the Debian package"
+}
+
+# check_rpmlint <rpm...>: no error and no warning but those filtered with their reason
+# (packaging/rpm/dunrovik.rpmlintrc); one run over all packages, as rpmlint is slow to start.
+check_rpmlint() {
+  local report
+  report=$(rpmlint -r "$source_dir/packaging/rpm/dunrovik.rpmlintrc" "$@" 2>&1) ||
+    fail "rpmlint reports errors: $report"
+  ! grep -E ': [EW]: ' <<<"$report" || fail "rpmlint reports warnings"
+  grep -q ' 0 errors, 0 warnings' <<<"$report" || fail "rpmlint did not check the packages: $report"
+}
+
+# check_tarball <tarball> <deb root>: one folder named as the archive, holding the tool, the man
+# page, LICENSE and a README, sorted, owned by root and with the usual modes, in a gzip stream
+# without a file name or time; the tool and man page those of the Debian package; the tool runs.
+check_tarball() {
+  local tarball=$1 deb_root=$2 name listing header top
+  name=$(basename "$tarball" .tar.gz)
+  echo "== $name"
+  header=$(od -An -tx1 -N8 "$tarball" | tr -d ' \n')
+  [[ $header == 1f8b080000000000 ]] ||
+    fail "$name.tar.gz: the gzip header holds a name or a time: $header"
+  listing=$(tar -tzv --numeric-owner -f "$tarball") || fail "$name.tar.gz cannot be read"
+  ! awk '$2 != "0/0"' <<<"$listing" | grep -q . || fail "$name.tar.gz has members not owned by root"
+  tar -tzf "$tarball" | LC_ALL=C sort -c ||
+    fail "$name.tar.gz: the members are not in the order of their names"
+  [[ $(awk '{ print $1, $NF }' <<<"$listing") == "drwxr-xr-x $name/
+-rw-r--r-- $name/LICENSE
+-rw-r--r-- $name/README
+-rwxr-xr-x $name/dunrovik
+-rw-r--r-- $name/dunrovik.1" ]] || fail "$name.tar.gz holds other members or modes: $listing"
+  mkdir -p "$scratch/$name"
+  tar -xzf "$tarball" -C "$scratch/$name"
+  top=$scratch/$name/$name
+  [[ -x $top/dunrovik ]] || fail "$name.tar.gz: the tool is not executable"
+  cmp -s "$top/dunrovik" "$deb_root/usr/bin/dunrovik" ||
+    fail "$name.tar.gz carries another tool than the Debian package"
+  gzip -dc "$deb_root/usr/share/man/man1/dunrovik.1.gz" | cmp -s - "$top/dunrovik.1" ||
+    fail "$name.tar.gz carries another man page than the Debian package"
+  cmp -s "$top/LICENSE" "$source_dir/LICENSE" || fail "LICENSE in $name.tar.gz is not LICENSE"
+  grep -q 'install -Dm755 dunrovik /usr/local/bin/dunrovik' "$top/README" &&
+    grep -q 'man1/dunrovik.1' "$top/README" ||
+    fail "README in $name.tar.gz does not say how to install the tool and its man page"
+  local status=0
+  timeout 120 "${emulator[@]}" "$top/dunrovik" --version </dev/null >"$scratch/version.out" 2>&1 ||
+    status=$?
+  ((status == 0)) && grep -q '^Dunrovik v' "$scratch/version.out" ||
+    fail "$name.tar.gz: 'dunrovik --version' ended with $status: $(cat "$scratch/version.out")"
+}
+
+# check_release <deb...>: the tool of the Debian packages (all carry the same) is the build's tool
+# stripped as the packages strip it, and linked statically; beside the Debian packages for its
+# processor lie one RPM package and one tarball, named as the README tells users, which carry it
+# too.
+check_release() {
+  local deb_root=$scratch/root-$(basename "$1" .deb) version debs rpm_arch tar_arch expected found
+  version=$(dpkg-deb -f "$1" Version)
+  "$release_strip" --strip-all --remove-section=.comment --remove-section=.note \
+    -o "$scratch/stripped-tool" "$release_tool" || fail "the build's tool cannot be stripped"
+  cmp -s "$scratch/stripped-tool" "$deb_root/usr/bin/dunrovik" ||
+    fail "the packaged tool is not the build's tool stripped"
+  check_static "$deb_root/usr/bin/dunrovik"
+  IFS='|' read -r debs rpm_arch tar_arch <<<"$(release_architectures "$deb_root/usr/bin/dunrovik")"
+  expected=$(for deb in $debs; do echo "dunrovik_${version}_$deb.deb"; done
+             echo "dunrovik-$version-1.$rpm_arch.rpm"
+             echo "dunrovik-$version-linux-$tar_arch.tar.gz")
+  found=$(find "$packages" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
+  [[ $found == "$(LC_ALL=C sort <<<"$expected")" ]] ||
+    fail "the packages are not those of a release for $debs: $found"
+  check_rpm "$packages/dunrovik-$version-1.$rpm_arch.rpm" "$rpm_arch" "$version" "$deb_root"
+  check_rpmlint "$packages"/*.rpm
+  check_tarball "$packages/dunrovik-$version-linux-$tar_arch.tar.gz" "$deb_root"
+}
+
 # check_pe_stripped <file>: the COFF header of a PE file points at no symbol table.
 check_pe_stripped() {
   python3 - "$1" <<'EOF' || fail "the packaged executable is not stripped"
@@ -289,6 +442,10 @@ if [[ $kind == posix ]]; then
   if ((${#baseline[@]} > 0)); then
     run_on_demo "$first_tool" baseline "${baseline[@]}"
     echo "the packaged tool runs as: ${baseline[*]}"
+  fi
+  if [[ -n $release_tool ]]; then
+    check_release "${made[@]}"
+    made+=("$packages"/*.rpm "$packages"/*.tar.gz)
   fi
 else
   made=("$packages"/*.zip)
