@@ -51,6 +51,25 @@ ChildResult RunAs(uid_t runner, const std::function<std::string()>& body) {
   });
 }
 
+// Opens MYSTIC.DAT for reading and writing (writing "WXYZ" at byte 9 when that opens), then for
+// reading only, as a run's open and its fallback do; says for each whether it opened or the error.
+std::string OpenBothWays() {
+  PosixFilePort port;
+  std::string report;
+  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
+    const FileHandle file = port.Open("MYSTIC.DAT", access);
+    report += file == kInvalidFileHandle ? "refused:" + std::to_string(port.GetLastError()) + " "
+                                         : "opened ";
+    uint32_t count = 0;
+    if (access == FileAccess::kReadWrite && file != kInvalidFileHandle) {
+      port.SetPosition(file, 9, nullptr);
+      port.Write(file, "WXYZ", 4, &count);
+    }
+    if (file != kInvalidFileHandle) port.Close(file);
+  }
+  return report;
+}
+
 class PosixFileLinkTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -93,22 +112,7 @@ TEST_P(PosixFileLinkRuleTest, FollowsALinkOnlyWhenTheRuleAllowsIt) {
   const RuleCase& rule = GetParam();
   ASSERT_TRUE(MakeFile("file", "0123456789abcdef", rule.file_owner));
   ASSERT_TRUE(MakeLink("file", rule.link_name, rule.link_owner));
-  const ChildResult result = RunAs(rule.runner, [] {
-    PosixFilePort port;
-    std::string report;
-    for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
-      const FileHandle file = port.Open("MYSTIC.DAT", access);
-      report += file == kInvalidFileHandle ? "refused:" + std::to_string(port.GetLastError()) + " "
-                                           : "opened ";
-      uint32_t count = 0;
-      if (access == FileAccess::kReadWrite && file != kInvalidFileHandle) {
-        port.SetPosition(file, 9, nullptr);
-        port.Write(file, "WXYZ", 4, &count);
-      }
-      if (file != kInvalidFileHandle) port.Close(file);
-    }
-    return report;
-  });
+  const ChildResult result = RunAs(rule.runner, OpenBothWays);
   EXPECT_EQ(result.report, rule.follows ? "opened opened " : "refused:5 refused:5 ");
   EXPECT_EQ(ReadFile("file"), rule.follows ? "012345678WXYZdef" : "0123456789abcdef");
 }
@@ -269,19 +273,7 @@ TEST_P(PosixFileHostileFolderTest, ARootRunWritesOnlyWhereTheFolderMayLead) {
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, (top + "/root/mystic.dat").c_str(), IN_OPEN | IN_MODIFY), 0);
-  PosixFilePort port;
-  std::string report;
-  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
-    const FileHandle file = port.Open("MYSTIC.DAT", access);
-    report += file == kInvalidFileHandle ? "refused:" + std::to_string(port.GetLastError()) + " "
-                                         : "opened ";
-    uint32_t count = 0;
-    if (access == FileAccess::kReadWrite && file != kInvalidFileHandle) {
-      port.SetPosition(file, 9, nullptr);
-      port.Write(file, "WXYZ", 4, &count);
-    }
-    if (file != kInvalidFileHandle) port.Close(file);
-  }
+  const std::string report = OpenBothWays();
   const char* changed = GetParam().changed;
   EXPECT_EQ(report, changed != nullptr ? "opened opened " : "refused:5 refused:5 ");
   if (changed != nullptr) {
