@@ -82,7 +82,11 @@ class ToolRunsTest(unittest.TestCase):
         report = self.runs.left_behind(folder, grace=0.1)
         self.assertIn(str(pid), report)
         self.assertEqual(self.runs.runs_in(folder), [])
-        self.assertIsNotNone(self.processes[-1].poll(), "the run left behind was not ended")
+        # The kill is sent, not awaited: the run must end soon after it.
+        try:
+            self.processes[-1].wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.fail("the run left behind was not ended")
 
     def test_a_run_in_a_subfolder_is_found(self):
         folder = self.folder("test")
