@@ -4,7 +4,8 @@
 
 namespace dunrovik {
 
-const CellCalls kSystemCellCalls{GetConsoleOutputCP, WriteConsoleOutputA, WriteConsoleOutputW,
+const CellCalls kSystemCellCalls{GetConsoleOutputCP,         GetOEMCP,
+                                 WriteConsoleOutputA,        WriteConsoleOutputW,
                                  ScrollConsoleScreenBufferA, ScrollConsoleScreenBufferW};
 
 bool RefusesGlyphConversion(UINT code_page) {
@@ -48,22 +49,21 @@ ConsoleHandle FromHandle(HANDLE handle) {
 // page's glyphs (control bytes as their pictures, as a console shows them), or code page 437's when
 // the OEM code page refuses that conversion or is not one byte per character. Made at first use.
 WCHAR glyphs[256];
-bool glyphs_ready = false;
+UINT glyphs_code_page = 0;  // the OEM code page the table was made for; 0: none yet
 
-bool OemGlyphs(WCHAR* table) {
-  const UINT oem = GetOEMCP();
+bool OemGlyphs(UINT oem, WCHAR* table) {
   if (RefusesGlyphConversion(oem)) return false;
   char bytes[256];
   for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
   return MultiByteToWideChar(oem, MB_USEGLYPHCHARS, bytes, 256, table, 256) == 256;
 }
 
-WCHAR GlyphOf(uint8_t byte) {
-  if (!glyphs_ready) {
-    if (!OemGlyphs(glyphs)) {
+WCHAR GlyphOf(UINT oem, uint8_t byte) {
+  if (glyphs_code_page != oem) {
+    if (!OemGlyphs(oem, glyphs)) {
       for (int i = 0; i < 256; ++i) glyphs[i] = static_cast<WCHAR>(Cp437CodePoint(i));
     }
-    glyphs_ready = true;
+    glyphs_code_page = oem;
   }
   return glyphs[byte];
 }
@@ -135,7 +135,7 @@ bool Win32Console::WritesCharacters() {
 CHAR_INFO Win32Console::ToCharInfo(Cell cell, bool characters) {
   CHAR_INFO info{};
   if (characters) {
-    info.Char.UnicodeChar = GlyphOf(cell.character);
+    info.Char.UnicodeChar = GlyphOf(cell_calls_.oem_code_page(), cell.character);
   } else {
     info.Char.AsciiChar = static_cast<CHAR>(cell.character);
   }

@@ -22,6 +22,7 @@ namespace dunrovik {
 // (kSystemCellCalls); the port's tests put a model of the console host in their place.
 struct CellCalls {
   UINT(WINAPI* output_code_page)();
+  UINT(WINAPI* oem_code_page)();
   BOOL(WINAPI* write_bytes)(HANDLE, const CHAR_INFO*, COORD, COORD, PSMALL_RECT);
   BOOL(WINAPI* write_characters)(HANDLE, const CHAR_INFO*, COORD, COORD, PSMALL_RECT);
   BOOL(WINAPI* scroll_bytes)(HANDLE, const SMALL_RECT*, const SMALL_RECT*, COORD, const CHAR_INFO*);
