@@ -67,6 +67,7 @@ struct ShareCase {
   const char* name;
   DeviceOpen asked;
   bool stdin_is_console;
+  bool shell_holds_input;
   bool opens;
 };
 
@@ -77,6 +78,7 @@ TEST_P(KeyboardShareTest, RefusedWhenNotSharingWhatAnOpenHandleMayDo) {
   const ShareCase c = GetParam();
   MemoryConsole screen;
   screen.stdin_is_console = c.stdin_is_console;
+  screen.shell_holds_input = c.shell_holds_input;
   const ConsoleHandle opened = screen.OpenKeyboard(c.asked);
   EXPECT_EQ(opened, c.opens ? MemoryConsole::kKeyboard : kInvalidConsoleHandle);
 }
@@ -84,21 +86,34 @@ TEST_P(KeyboardShareTest, RefusedWhenNotSharingWhatAnOpenHandleMayDo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyboardShareTest,
     ::testing::Values(
-        ShareCase{"ReadSharingReadAndWrite", {kGenericRead, kShareRead | kShareWrite}, true, true},
+        ShareCase{
+            "ReadSharingReadAndWrite", {kGenericRead, kShareRead | kShareWrite}, true, true, true},
         ShareCase{"ReadWriteSharingBoth",
                   {kGenericRead | kGenericWrite, kShareRead | kShareWrite},
                   true,
+                  true,
                   true},
-        ShareCase{"ReadSharingReadOnly", {kGenericRead, kShareRead}, true, false},
-        ShareCase{"ReadSharingWriteOnly", {kGenericRead, kShareWrite}, true, false},
-        ShareCase{"ReadSharingNothing", {kGenericRead, 0}, true, false},
-        ShareCase{"ReadSharingReadOnlyNoConsoleInput", {kGenericRead, kShareRead}, false, true}),
+        ShareCase{"ReadSharingReadOnly", {kGenericRead, kShareRead}, true, true, false},
+        ShareCase{"ReadSharingWriteOnly", {kGenericRead, kShareWrite}, true, true, false},
+        ShareCase{"ReadSharingNothing", {kGenericRead, 0}, true, true, false},
+        // Standard input redirected: the shell's own handles still refuse it.
+        ShareCase{
+            "ReadSharingReadOnlyInputRedirected", {kGenericRead, kShareRead}, false, true, false},
+        ShareCase{"ReadSharingReadAndWriteInputRedirected",
+                  {kGenericRead, kShareRead | kShareWrite},
+                  false,
+                  true,
+                  true},
+        // A console of the tool's own with standard input redirected: no handle to share with.
+        ShareCase{
+            "ReadSharingReadOnlyNoInputHandle", {kGenericRead, kShareRead}, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second open must share what the first keyboard handle may do, and ask only what it shares.
 TEST(KeyboardShareTest, SecondOpenMeetsTheFirstHandle) {
   MemoryConsole screen;
   screen.stdin_is_console = false;
+  screen.shell_holds_input = false;
   ASSERT_EQ(screen.OpenKeyboard({kGenericRead, kShareRead}), MemoryConsole::kKeyboard);
   EXPECT_EQ(screen.OpenKeyboard({kGenericRead, kShareRead}), MemoryConsole::kKeyboard);
   EXPECT_EQ(screen.OpenKeyboard({kGenericRead | kGenericWrite, kShareRead | kShareWrite}),

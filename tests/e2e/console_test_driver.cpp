@@ -7,21 +7,26 @@
 //
 // The tool is dunrovik.exe beside the driver unless --tool names another. Each case runs it in a
 // scratch BBS folder under the temporary folder, with standard output and error a fresh screen
-// buffer (80 x 60, taller than its window) and standard input the console's input buffer; it types
-// exact input records at the pause (key-down and key-up, a repeat count, AltGr, Ctrl+C as the
-// character 3, Backspace, Enter), then compares every row of the buffer with the expected rows,
-// the exit code, the caller-count bytes and the console modes after the tool ended. The failure
-// case checks that another program can open MYSTIC.DAT while the tool waits at the pause.
+// buffer of 80 x 60 cells (taller than its window, whose size the console chose: the driver first
+// shrinks the window to fit) and standard input the console's input buffer. The rows above the
+// tool's start hold markers, which must scroll with the tool's rows. It types exact input records
+// at the pause (key-down and key-up, a repeat count, AltGr, Ctrl+C as the character 3, Backspace,
+// Enter), checks the console modes while the tool waits (input 0, output 3) and after it ended
+// (put back), then compares every cell of the buffer with the expected one, character and
+// attribute, blanks included, the exit code and the caller-count bytes. The failure case checks
+// that another program can open MYSTIC.DAT while the tool waits at the pause.
 //
 // The failure case needs a MYSTIC.DAT that cannot be written: the driver makes a read-only one;
 // where the read-only attribute does not stop writes (an administrator account under Wine on a
 // Linux root account), --read-only-folder names a folder whose MYSTIC.DAT holds the caller count
-// 731 and cannot be written.
+// 731 and cannot be written; without it that case cannot run and counts as failed.
 //
-// Every check prints one line, "ok: ..." or "FAILED: ..."; the exit code is 0 when all passed,
-// 1 when one failed, 2 when the driver could not run at all.
+// Every check prints one line, "ok: ..." or "FAILED: ..."; the exit code is 0 when every check of
+// every case ran and passed, 1 when one failed or a case could not run, 2 when the driver could
+// not set up (no console, no scratch folder, or no 80 x 60 screen buffer).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -31,18 +36,21 @@
 namespace {
 
 constexpr SHORT kWidth = 80;
-constexpr SHORT kHeight = 60;  // the window stays at the console's height, below this
+constexpr SHORT kHeight = 60;  // taller than any window the driver leaves it
 constexpr WORD kToolAttribute = 7;
-constexpr WORD kBlankAttribute = 0x1F;  // white on blue: cells the tool did not write stand out
+constexpr WORD kBlankAttribute = 0x1F;   // white on blue: cells the tool did not write stand out
+constexpr DWORD kInputModeWaiting = 0;   // what the tool sets: no line input, echo or Ctrl+C
+constexpr DWORD kOutputModeWaiting = 3;  // processed output, wrap at the end of a row
 constexpr DWORD kInputModeBefore = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 constexpr DWORD kOutputModeBefore = ENABLE_PROCESSED_OUTPUT;
 constexpr DWORD kRunTimeoutMs = 120000;  // emulated 32-bit Wine is slow to start a process
 constexpr char kBanner[] = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT";
 constexpr char kPrompt[] = "-=> Press any key to continue ...";
-constexpr unsigned char kCodePageByte = 0x9B;  // a cent sign in code page 437, o-slash in 850
 
 FILE* report_file = nullptr;
+int checks = 0;
 int failures = 0;
+int cases_not_run = 0;
 
 void Report(const char* format, ...) {
   char line[1024];
@@ -60,7 +68,23 @@ void Report(const char* format, ...) {
 
 void Check(bool ok, const std::string& what) {
   Report("%s: %s", ok ? "ok" : "FAILED", what.c_str());
+  ++checks;
   if (!ok) ++failures;
+}
+
+// A step without which the driver cannot check anything: reported once, and the run ends with 2.
+struct SetupFailure {
+  bool failed = false;
+  std::string what;
+};
+SetupFailure setup;
+
+bool Setup(bool ok, const std::string& what) {
+  if (!ok && !setup.failed) {
+    setup = {true, what + " (error " + std::to_string(GetLastError()) + ")"};
+    Report("SET-UP FAILED: %s", setup.what.c_str());
+  }
+  return ok;
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -136,50 +160,95 @@ struct Console {
   UINT original_output_cp = 0;
 };
 
-HANDLE NewScreenBuffer() {
+// The marker text of row y above the tool's start, in the blank attribute.
+std::wstring Marker(int y) {
+  return L"marker row " + std::to_wstring(y);
+}
+
+// Makes the new buffer 80 x 60. It starts with the size of the console's window (120 x 30 on a
+// default Windows 10/11 console), and a buffer may not be smaller than its window: the window of
+// the (inactive) buffer shrinks to fit first.
+bool SizeScreenBuffer(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!Setup(GetConsoleScreenBufferInfo(screen, &info) != FALSE, "read the new buffer's size")) {
+    return false;
+  }
+  const SMALL_RECT window{
+      0, 0, static_cast<SHORT>(std::min<int>(info.srWindow.Right - info.srWindow.Left, kWidth - 1)),
+      static_cast<SHORT>(std::min<int>(info.srWindow.Bottom - info.srWindow.Top, kHeight - 1))};
+  if (!Setup(SetConsoleWindowInfo(screen, TRUE, &window) != FALSE,
+             "shrink the new buffer's window to " + std::to_string(window.Right + 1) + " x " +
+                 std::to_string(window.Bottom + 1))) {
+    return false;
+  }
+  if (!Setup(SetConsoleScreenBufferSize(screen, COORD{kWidth, kHeight}) != FALSE,
+             "make the screen buffer 80 x 60 (it is " + std::to_string(info.dwSize.X) + " x " +
+                 std::to_string(info.dwSize.Y) + ", its window " +
+                 std::to_string(window.Right + 1) + " x " + std::to_string(window.Bottom + 1) +
+                 ")")) {
+    return false;
+  }
+  return Setup(GetConsoleScreenBufferInfo(screen, &info) != FALSE && info.dwSize.X == kWidth &&
+                   info.dwSize.Y == kHeight,
+               "the screen buffer is 80 x 60 (it is " + std::to_string(info.dwSize.X) + " x " +
+                   std::to_string(info.dwSize.Y) + ")");
+}
+
+// Fills the buffer: blanks in the blank attribute, and a marker on each row above `start_row`.
+bool FillScreenBuffer(HANDLE screen, SHORT start_row) {
+  DWORD done = 0;
+  bool ok =
+      FillConsoleOutputCharacterW(screen, L' ', kWidth * kHeight, COORD{0, 0}, &done) &&
+      done == static_cast<DWORD>(kWidth * kHeight) &&
+      FillConsoleOutputAttribute(screen, kBlankAttribute, kWidth * kHeight, COORD{0, 0}, &done) &&
+      done == static_cast<DWORD>(kWidth * kHeight);
+  for (SHORT y = 0; ok && y < start_row; ++y) {
+    const std::wstring marker = Marker(y);
+    ok = WriteConsoleOutputCharacterW(screen, marker.data(), static_cast<DWORD>(marker.size()),
+                                      COORD{0, y}, &done) &&
+         done == marker.size();
+  }
+  return Setup(ok, "fill the screen buffer");
+}
+
+HANDLE NewScreenBuffer(SHORT start_row) {
   SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
   const HANDLE screen =
       CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inheritable, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (screen == INVALID_HANDLE_VALUE) return screen;
-  SetConsoleScreenBufferSize(screen, COORD{kWidth, kHeight});
-  DWORD done = 0;
-  FillConsoleOutputCharacterW(screen, L' ', kWidth * kHeight, COORD{0, 0}, &done);
-  FillConsoleOutputAttribute(screen, kBlankAttribute, kWidth * kHeight, COORD{0, 0}, &done);
-  SetConsoleMode(screen, kOutputModeBefore);
-  return screen;
+  if (!Setup(screen != INVALID_HANDLE_VALUE, "create a screen buffer")) return screen;
+  const bool ready =
+      SizeScreenBuffer(screen) && FillScreenBuffer(screen, start_row) &&
+      Setup(SetConsoleMode(screen, kOutputModeBefore) != FALSE, "set the buffer's output mode") &&
+      Setup(SetConsoleCursorPosition(screen, COORD{0, start_row}) != FALSE,
+            "put the cursor on row " + std::to_string(start_row));
+  if (ready) return screen;
+  CloseHandle(screen);
+  return INVALID_HANDLE_VALUE;
 }
 
-struct Screen {
-  std::vector<std::wstring> rows;  // without trailing blanks
-  int foreign_attributes = 0;      // non-blank cells not in the tool's attribute
-};
-
-Screen ReadScreen(HANDLE screen) {
+// Every cell of the buffer, row by row; empty when the buffer cannot be read whole.
+std::vector<CHAR_INFO> ReadCells(HANDLE screen) {
   std::vector<CHAR_INFO> cells(kWidth * kHeight);
   SMALL_RECT region{0, 0, kWidth - 1, kHeight - 1};
-  Screen result;
-  if (!ReadConsoleOutputW(screen, cells.data(), COORD{kWidth, kHeight}, COORD{0, 0}, &region)) {
-    return result;
+  if (!ReadConsoleOutputW(screen, cells.data(), COORD{kWidth, kHeight}, COORD{0, 0}, &region) ||
+      region.Left != 0 || region.Top != 0 || region.Right != kWidth - 1 ||
+      region.Bottom != kHeight - 1) {
+    return {};
   }
-  for (int y = 0; y < kHeight; ++y) {
-    std::wstring row;
-    for (int x = 0; x < kWidth; ++x) {
-      const CHAR_INFO& cell = cells[y * kWidth + x];
-      row.push_back(cell.Char.UnicodeChar);
-      if (cell.Char.UnicodeChar != L' ' && cell.Attributes != kToolAttribute) {
-        ++result.foreign_attributes;
-      }
-    }
-    row.erase(row.find_last_not_of(L' ') + 1);
-    result.rows.push_back(row);
-  }
-  return result;
+  return cells;
+}
+
+std::wstring RowText(const std::vector<CHAR_INFO>& cells, int y) {
+  std::wstring row;
+  for (int x = 0; x < kWidth; ++x) row.push_back(cells[y * kWidth + x].Char.UnicodeChar);
+  return row;
 }
 
 bool ScreenShows(HANDLE screen, const std::wstring& text) {
-  for (const std::wstring& row : ReadScreen(screen).rows) {
-    if (row == text) return true;
+  const std::vector<CHAR_INFO> cells = ReadCells(screen);
+  for (int y = 0; !cells.empty() && y < kHeight; ++y) {
+    if (RowText(cells, y).compare(0, text.size(), text) == 0) return true;
   }
   return false;
 }
@@ -231,12 +300,14 @@ bool Type(const Console& console, const std::vector<Key>& keys) {
 struct Case {
   std::string name;
   UINT code_page;
-  std::string tail;                    // the command tail, bytes of the ANSI code page
-  int32_t count;                       // the caller count stored before the run
-  SHORT start_row;                     // where the cursor stands when the tool starts
-  std::vector<Key> keys;               // typed at the pause; none: the tool has no pause
-  bool read_only;                      // MYSTIC.DAT cannot be written
-  std::vector<std::wstring> expected;  // the rows from the start row on (before any scroll)
+  std::string tail;       // the command tail, bytes of the ANSI code page
+  int32_t count;          // the caller count stored before the run
+  SHORT start_row;        // where the cursor stands when the tool starts
+  std::vector<Key> keys;  // typed at the pause; none: the tool has no pause
+  bool read_only;         // MYSTIC.DAT cannot be written
+  // The rows from the start row on (before any scroll), each with exactly the cells the tool
+  // writes on it, its trailing blanks included.
+  std::vector<std::wstring> expected;
   DWORD exit_code;
   int32_t count_after;
 };
@@ -282,12 +353,25 @@ bool OpensWhileWaiting(const std::wstring& data_file) {
   return false;
 }
 
+// The modes the tool set for its run, seen while it waits at the pause: raw input (so Ctrl+C
+// arrives as the character 3, which typed records alone cannot show) and processed, wrapping
+// output.
+void CheckModesWhileWaiting(const Console& console, HANDLE screen, const Case& c) {
+  DWORD input_mode = 0xFFFF;
+  DWORD output_mode = 0xFFFF;
+  const bool read =
+      GetConsoleMode(console.input, &input_mode) && GetConsoleMode(screen, &output_mode);
+  Check(read && input_mode == kInputModeWaiting && output_mode == kOutputModeWaiting,
+        c.name + ": console modes while the tool waits (input " + std::to_string(input_mode) +
+            ", want 0; output " + std::to_string(output_mode) + ", want 3)");
+}
+
 Run RunTool(const Console& console, const std::wstring& tool, const std::wstring& folder,
             HANDLE screen, const Case& c) {
   Run run;
   std::wstring line;
   if (!CommandLine(tool, c.tail, &line)) {
-    Check(false, c.name + ": the tail has no round trip through the ANSI code page");
+    Report("%s: the tail has no round trip through the ANSI code page", c.name.c_str());
     return run;
   }
   STARTUPINFOW startup{};
@@ -300,17 +384,18 @@ Run RunTool(const Console& console, const std::wstring& tool, const std::wstring
   run.started = CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                folder.c_str(), &startup, &process) != FALSE;
   if (!run.started) {
-    Check(false, c.name + ": start the tool (error " + std::to_string(GetLastError()) + ")");
+    Report("%s: the tool does not start (error %lu)", c.name.c_str(), GetLastError());
     return run;
   }
   if (!c.keys.empty()) {
     const bool prompted = WaitForPrompt(screen, process.hProcess);
     Check(prompted, c.name + ": the pause prompt shows");
-    if (prompted && c.read_only) {
-      Check(OpensWhileWaiting(JoinPath(folder, L"MYSTIC.DAT")),
+    CheckModesWhileWaiting(console, screen, c);
+    if (c.read_only) {
+      Check(prompted && OpensWhileWaiting(JoinPath(folder, L"MYSTIC.DAT")),
             c.name + ": another program opens MYSTIC.DAT while the tool waits");
     }
-    Type(console, c.keys);
+    Check(Type(console, c.keys), c.name + ": type the keys");
   }
   run.ended = WaitForSingleObject(process.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
   if (!run.ended) TerminateProcess(process.hProcess, 1);
@@ -320,28 +405,71 @@ Run RunTool(const Console& console, const std::wstring& tool, const std::wstring
   return run;
 }
 
-// The buffer as it must be: blank, then the expected rows from the start row on, moved up by the
-// rows that scrolled out at the bottom.
-std::vector<std::wstring> ExpectedScreen(const Case& c) {
-  std::vector<std::wstring> rows(kHeight);
-  const int overflow = c.start_row + static_cast<int>(c.expected.size()) - kHeight;
-  const int first = overflow > 0 ? c.start_row - overflow : c.start_row;
-  for (std::size_t i = 0; i < c.expected.size(); ++i) rows[first + i] = c.expected[i];
+// One expected row: its characters (all 80) and attributes.
+struct ExpectedRow {
+  std::wstring text;
+  std::vector<WORD> attributes;
+};
+
+ExpectedRow MakeRow(const std::wstring& written, WORD written_attribute, WORD rest_attribute) {
+  ExpectedRow row{written, std::vector<WORD>(kWidth, rest_attribute)};
+  row.text.resize(kWidth, L' ');
+  std::fill(row.attributes.begin(), row.attributes.begin() + written.size(), written_attribute);
+  return row;
+}
+
+// The buffer as it must be: the markers above the start row, the expected rows from there on, the
+// whole moved up by the rows that scrolled out at the bottom. Each scroll fills the freed bottom
+// row with blanks in the tool's attribute; cells never written keep the blank attribute.
+std::vector<ExpectedRow> ExpectedScreen(const Case& c) {
+  std::vector<ExpectedRow> rows;
+  for (int y = 0; y < c.start_row; ++y) {
+    rows.push_back(MakeRow(Marker(y), kBlankAttribute, kBlankAttribute));
+  }
+  const int overflow = std::max(0, c.start_row + static_cast<int>(c.expected.size()) - kHeight);
+  for (std::size_t i = 0; i < c.expected.size(); ++i) {
+    const bool scrolled_in = rows.size() >= static_cast<std::size_t>(kHeight);
+    rows.push_back(
+        MakeRow(c.expected[i], kToolAttribute, scrolled_in ? kToolAttribute : kBlankAttribute));
+  }
+  rows.erase(rows.begin(), rows.begin() + overflow);
+  while (rows.size() < static_cast<std::size_t>(kHeight)) {
+    rows.push_back(MakeRow(L"", kBlankAttribute, kBlankAttribute));
+  }
   return rows;
 }
 
-void CompareScreen(const Case& c, const Screen& screen) {
-  const std::vector<std::wstring> expected = ExpectedScreen(c);
-  bool same = screen.rows.size() == expected.size();
-  for (std::size_t y = 0; same && y < expected.size(); ++y) same = screen.rows[y] == expected[y];
-  Check(same, c.name + ": every row of the screen buffer");
-  for (std::size_t y = 0; !same && y < expected.size() && y < screen.rows.size(); ++y) {
-    if (screen.rows[y] == expected[y]) continue;
-    Report("    row %2u: got  \"%s\"", static_cast<unsigned>(y), Narrow(screen.rows[y]).c_str());
-    Report("            want \"%s\"", Narrow(expected[y]).c_str());
+std::wstring Trimmed(std::wstring row) {
+  row.erase(row.find_last_not_of(L' ') + 1);
+  return row;
+}
+
+void CompareScreen(const Case& c, const std::vector<CHAR_INFO>& cells) {
+  Check(!cells.empty(), c.name + ": read all 80 x 60 cells back");
+  if (cells.empty()) return;
+  const std::vector<ExpectedRow> expected = ExpectedScreen(c);
+  int different_rows = 0;
+  int different_attributes = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const std::wstring row = RowText(cells, y);
+    if (row != expected[y].text) {
+      if (++different_rows <= 8) {
+        Report("    row %2d: got  \"%s\"", y, Narrow(Trimmed(row)).c_str());
+        Report("            want \"%s\"", Narrow(Trimmed(expected[y].text)).c_str());
+      }
+    }
+    for (int x = 0; x < kWidth; ++x) {
+      const WORD attribute = cells[y * kWidth + x].Attributes;
+      if (attribute != expected[y].attributes[x] && ++different_attributes <= 8) {
+        Report("    cell (%d, %d): attribute 0x%02X, want 0x%02X", x, y, attribute,
+               expected[y].attributes[x]);
+      }
+    }
   }
-  Check(screen.foreign_attributes == 0, c.name + ": every written cell in attribute 7 (" +
-                                            std::to_string(screen.foreign_attributes) + " not)");
+  Check(different_rows == 0, c.name + ": every row of the screen buffer (" +
+                                 std::to_string(different_rows) + " differ)");
+  Check(different_attributes == 0, c.name + ": every cell's attribute, blanks included (" +
+                                       std::to_string(different_attributes) + " differ)");
 }
 
 int32_t StoredCount(const std::string& bytes) {
@@ -352,12 +480,14 @@ int32_t StoredCount(const std::string& bytes) {
   return static_cast<int32_t>(value);
 }
 
-// Prepares the folder of a case; false when it cannot be prepared here (reported).
+// Prepares the folder of a case; false (reported) when it cannot be prepared here.
 bool PrepareFolder(const Case& c, const std::wstring& scratch, const std::wstring& read_only,
                    std::wstring* folder) {
   if (!c.read_only) {
     *folder = scratch;
-    return WriteFileBytes(JoinPath(scratch, L"MYSTIC.DAT"), DataFileBytes(c.count));
+    if (WriteFileBytes(JoinPath(scratch, L"MYSTIC.DAT"), DataFileBytes(c.count))) return true;
+    Report("%s: cannot write MYSTIC.DAT in the scratch folder", c.name.c_str());
+    return false;
   }
   if (!read_only.empty()) {
     *folder = read_only;
@@ -365,45 +495,46 @@ bool PrepareFolder(const Case& c, const std::wstring& scratch, const std::wstrin
   }
   *folder = scratch;
   const std::wstring data_file = JoinPath(scratch, L"MYSTIC.DAT");
-  if (!WriteFileBytes(data_file, DataFileBytes(c.count))) return false;
-  SetFileAttributesW(data_file.c_str(), FILE_ATTRIBUTE_READONLY);
+  if (!WriteFileBytes(data_file, DataFileBytes(c.count)) ||
+      !SetFileAttributesW(data_file.c_str(), FILE_ATTRIBUTE_READONLY)) {
+    Report("%s: cannot make a read-only MYSTIC.DAT", c.name.c_str());
+    return false;
+  }
   const HANDLE writable =
       CreateFileW(data_file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (writable == INVALID_HANDLE_VALUE) return true;
   CloseHandle(writable);
-  Report(
-      "SKIPPED: %s: the read-only attribute does not stop writes here; give "
-      "--read-only-folder",
-      c.name.c_str());
+  Report("%s: the read-only attribute does not stop writes here; give --read-only-folder",
+         c.name.c_str());
   return false;
 }
 
-void RunCase(const Console& console, const std::wstring& tool, const std::wstring& scratch,
+// Runs one case; false when it could not run (its folder, its code page, the tool's start).
+bool RunCase(const Console& console, const std::wstring& tool, const std::wstring& scratch,
              const std::wstring& read_only, const Case& c) {
   Report("-- %s", c.name.c_str());
   std::wstring folder;
-  if (!PrepareFolder(c, scratch, read_only, &folder)) return;
+  if (!PrepareFolder(c, scratch, read_only, &folder)) return false;
   const std::wstring data_file = JoinPath(folder, L"MYSTIC.DAT");
   const std::string before = ReadFileBytes(data_file);
   if (!SetConsoleOutputCP(c.code_page) || GetConsoleOutputCP() != c.code_page) {
-    Check(false, c.name + ": set output code page " + std::to_string(c.code_page));
-    return;
+    Report("%s: the console does not take the output code page %u", c.name.c_str(), c.code_page);
+    return false;
   }
-  const HANDLE screen = NewScreenBuffer();
-  if (screen == INVALID_HANDLE_VALUE) {
-    Check(false, c.name + ": create a screen buffer");
-    return;
+  const HANDLE screen = NewScreenBuffer(c.start_row);
+  if (screen == INVALID_HANDLE_VALUE) return false;
+  if (!Setup(FlushConsoleInputBuffer(console.input) != FALSE, "empty the console's input") ||
+      !Setup(SetConsoleMode(console.input, kInputModeBefore) != FALSE, "set the input mode")) {
+    CloseHandle(screen);
+    return false;
   }
-  SetConsoleCursorPosition(screen, COORD{0, c.start_row});
-  FlushConsoleInputBuffer(console.input);
-  SetConsoleMode(console.input, kInputModeBefore);
 
   const Run run = RunTool(console, tool, folder, screen, c);
   if (run.started) {
     Check(run.ended, c.name + ": the tool ends");
     Check(run.exit_code == c.exit_code, c.name + ": exit code " + std::to_string(run.exit_code) +
                                             ", want " + std::to_string(c.exit_code));
-    CompareScreen(c, ReadScreen(screen));
+    CompareScreen(c, ReadCells(screen));
     const std::string after = ReadFileBytes(data_file);
     Check(StoredCount(after) == c.count_after && after.substr(0, 9) == before.substr(0, 9) &&
               after.substr(13) == before.substr(13),
@@ -411,13 +542,14 @@ void RunCase(const Console& console, const std::wstring& tool, const std::wstrin
               std::to_string(c.count_after) + ", other bytes unchanged");
     DWORD input_mode = 0;
     DWORD output_mode = 0;
-    GetConsoleMode(console.input, &input_mode);
-    GetConsoleMode(screen, &output_mode);
-    Check(input_mode == kInputModeBefore && output_mode == kOutputModeBefore,
+    const bool read =
+        GetConsoleMode(console.input, &input_mode) && GetConsoleMode(screen, &output_mode);
+    Check(read && input_mode == kInputModeBefore && output_mode == kOutputModeBefore,
           c.name + ": console modes put back (input " + std::to_string(input_mode) + ", output " +
               std::to_string(output_mode) + ")");
   }
   CloseHandle(screen);
+  return run.started;
 }
 
 // ---- the cases ----
@@ -437,8 +569,43 @@ std::vector<Key> TypedAtThePause() {
   return keys;
 }
 
+// The echo line: the value's sign cell and digits (`value`), its trailing blank and one more.
 std::wstring ArgumentsLine(const std::wstring& tail, const char* value) {
-  return L"-=> Args specified [ " + tail + L" ] val = " + Widen(value);
+  return L"-=> Args specified [ " + tail + L" ] val = " + Widen(value) + L"  ";
+}
+
+// A byte of the command tail above 0x7F, to be shown in the console's code page: the first of
+// these that has a round trip through the system's ANSI code page (the tool reads its command
+// line in that code page), with its glyphs in code pages 437 and 850. A UTF-8 ANSI code page has
+// no such byte; the tail then keeps to ASCII.
+struct TailByte {
+  unsigned char byte;
+  wchar_t glyph_437;
+  wchar_t glyph_850;
+};
+constexpr TailByte kTailBytes[] = {
+    {0x9B, L'\u00A2', L'\u00F8'},  // single-byte ANSI code pages (1252 and others)
+    {0xD5, L'\u2552', L'\u0131'},  // 932: a half-width katakana
+    {0x80, L'\u00C7', L'\u00C7'},  // 936: the euro sign
+    {0x7E, L'~', L'~'},
+};
+
+TailByte ChooseTailByte() {
+  for (const TailByte& candidate : kTailBytes) {
+    std::wstring line;
+    if (CommandLine(L"", std::string(1, static_cast<char>(candidate.byte)), &line)) {
+      return candidate;
+    }
+  }
+  return kTailBytes[std::size(kTailBytes) - 1];
+}
+
+// The glyph a console of the output code page shows for the byte: on UTF-8 the tool shows the OEM
+// code page's glyphs, where that code page is 437 or 850 (the consoles this driver knows), else
+// code page 437's.
+wchar_t GlyphOf(const TailByte& tail_byte, UINT code_page) {
+  const UINT glyphs_of = code_page == CP_UTF8 ? GetOEMCP() : code_page;
+  return glyphs_of == 850 ? tail_byte.glyph_850 : tail_byte.glyph_437;
 }
 
 std::vector<Case> Cases() {
@@ -451,13 +618,15 @@ std::vector<Case> Cases() {
                    TypedAtThePause(),
                    false,
                    {L"", Widen(kBanner), ArgumentsLine(L"250 /P", " 250"),
-                    L"-=> Existing Caller Count =  731", L"-=> Mystic Caller Count set to 250",
-                    Widen(kPrompt), L"a!1c", L" Dunrovik v1.0.G terminated { Ok }"},
+                    L"-=> Existing Caller Count =  731 ", L"-=> Mystic Caller Count set to 250 ",
+                    Widen(kPrompt), L"a!1c", L" Dunrovik v1.0.G terminated { Ok } "},
                    0,
                    250});
-  const std::string tail = std::string("7 ") + static_cast<char>(kCodePageByte);
-  for (const auto& [code_page, glyph] :
-       {std::pair<UINT, wchar_t>{437, L'\u00A2'}, {850, L'\u00F8'}}) {
+  const TailByte tail_byte = ChooseTailByte();
+  Report("command-tail byte 0x%02X", tail_byte.byte);
+  const std::string tail = std::string("7 ") + static_cast<char>(tail_byte.byte);
+  for (const UINT code_page : {437u, 850u, 65001u}) {
+    const wchar_t glyph = GlyphOf(tail_byte, code_page);
     cases.push_back({"code page " + std::to_string(code_page) + ", scrolling at the bottom",
                      code_page,
                      tail,
@@ -466,10 +635,27 @@ std::vector<Case> Cases() {
                      {},
                      false,
                      {L"", Widen(kBanner), ArgumentsLine(std::wstring(L"7 ") + glyph, " 7"),
-                      L"-=> Existing Caller Count = ZERO", L"-=> Mystic Caller Count set to 7",
-                      L" Dunrovik v1.0.G terminated { Ok }"},
+                      L"-=> Existing Caller Count = ZERO ", L"-=> Mystic Caller Count set to 7 ",
+                      L" Dunrovik v1.0.G terminated { Ok } "},
                      0,
                      7});
+  }
+  // The information options of other systems are ordinary command tails here: no number at
+  // their start, so the count is set to zero.
+  for (const char* option : {"--help", "--version"}) {
+    cases.push_back(
+        {std::string(option) + " as a command tail",
+         437,
+         option,
+         731,
+         10,
+         {},
+         false,
+         {L"", Widen(kBanner), ArgumentsLine(Widen(option), " 0"),
+          L"-=> Existing Caller Count =  731 ", L"-=> Mystic Caller Count reset to ZERO ",
+          L" Dunrovik v1.0.G terminated { Ok } "},
+         0,
+         0});
   }
   std::vector<Key> enter;
   Press(&enter, kEnter);
@@ -482,7 +668,7 @@ std::vector<Case> Cases() {
        enter,
        true,
        {L"", Widen(kBanner), ArgumentsLine(L"9 /p", " 9"), L"*** ABend 70 : Permission denied",
-        Widen(kPrompt), L"", L" Dunrovik v1.0.G terminated { Err 70 }"},
+        Widen(kPrompt), L"", L" Dunrovik v1.0.G terminated { Err 70 } "},
        70,
        731});
   return cases;
@@ -521,13 +707,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
   return true;
 }
 
+// A new folder under the temporary folder; empty when it cannot be made.
 std::wstring MakeScratchFolder() {
   wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  if (length == 0 || length >= MAX_PATH) return L"";
   const std::wstring folder =
       std::wstring(temp) + L"dunrovik-console-test-" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
+  return CreateDirectoryW(folder.c_str(), nullptr) ? folder : L"";
 }
 
 void RemoveScratchFolder(const std::wstring& folder) {
@@ -573,13 +760,27 @@ int Drive(const Options& options) {
   console.original_output_cp = GetConsoleOutputCP();
   ReportSystem(options);
   const std::wstring scratch = MakeScratchFolder();
-  for (const Case& c : Cases())
-    RunCase(console, options.tool, scratch, options.read_only_folder, c);
+  if (!Setup(!scratch.empty(), "make a scratch folder under the temporary folder")) return 2;
+  const std::vector<Case> cases = Cases();
+  for (const Case& c : cases) {
+    if (!RunCase(console, options.tool, scratch, options.read_only_folder, c)) {
+      if (setup.failed) break;
+      Report("FAILED: %s: the case could not run", c.name.c_str());
+      ++cases_not_run;
+    }
+  }
   SetConsoleOutputCP(console.original_output_cp);
   SetConsoleMode(console.input, mode);
   RemoveScratchFolder(scratch);
-  Report("%s: %d check(s) failed", failures == 0 ? "PASSED" : "FAILED", failures);
-  return failures == 0 ? 0 : 1;
+  if (setup.failed) {
+    Report("FAILED: the driver could not set up: %s", setup.what.c_str());
+    return 2;
+  }
+  const bool passed = failures == 0 && cases_not_run == 0;
+  Report("%s: %d check(s) in %d case(s), %d failed, %d case(s) could not run",
+         passed ? "PASSED" : "FAILED", checks, static_cast<int>(cases.size()), failures,
+         cases_not_run);
+  return passed ? 0 : 1;
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ ConsoleHandle MemoryConsole::StandardInput() {
 
 std::vector<DeviceOpen> MemoryConsole::InputBufferHandles() const {
   std::vector<DeviceOpen> handles = open_keyboards_;
-  if (!no_console && stdin_is_console) {
-    handles.push_back({kGenericRead | kGenericWrite, kShareRead | kShareWrite});
-  }
+  constexpr DeviceOpen kStandardHandle{kGenericRead | kGenericWrite, kShareRead | kShareWrite};
+  if (!no_console && shell_holds_input) handles.push_back(kStandardHandle);
+  if (!no_console && stdin_is_console) handles.push_back(kStandardHandle);
   return handles;
 }
 

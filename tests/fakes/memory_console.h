@@ -7,8 +7,9 @@
 //
 // Opens of the keyboard follow the Windows console host's share rule for the input buffer: an open
 // is refused when it asks for access that an open handle does not share, or does not share an
-// access that an open handle has. Standard input, when it is the console, is such a handle with
-// read and write access, sharing both.
+// access that an open handle has. The shell that started the tool holds such handles (its own
+// standard handles, read and write access, sharing both), whatever the tool's standard input is;
+// so does the tool's standard input when it is the console.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,10 @@ class MemoryConsole : public ConsolePort {
   bool stdout_is_console = true;
   bool stderr_is_console = true;
   bool stdin_is_console = true;
+  // The shell holds read-write handles of the console's input; false: a console of the tool's own
+  // (started without a shell, as from a desktop shortcut), where only its standard input may be
+  // one.
+  bool shell_holds_input = true;
   bool keyboard_open_fails = false;
   // What GetCursorInfo reports for a handle instead of the console's cursor; nullopt: it fails.
   std::map<ConsoleHandle, std::optional<CursorInfo>> cursor_answers;

@@ -330,6 +330,15 @@ sys.exit(0 if symbol_table == 0 and symbols == 0 else 1)
 EOF
 }
 
+# check_pe_size <file>: the tool is at most 64 KiB. It is small when it carries only its own code
+# and the C start-up; far more means the C++ runtime (its allocator, exceptions and thread support)
+# came in, and with it functions that older Windows versions lack.
+check_pe_size() {
+  local size
+  size=$(stat -c %s "$1")
+  ((size <= 65536)) || fail "the packaged $(basename "$1") has $size bytes, more than 64 KiB"
+}
+
 # check_zip_members <zip>: members in byte order of their names, each owned by root where the
 # archive records an owner.
 check_zip_members() {
@@ -367,6 +376,7 @@ check_zip() {
   cmp -s "$top/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt in $name.zip is not LICENSE"
   grep -q 'Exit codes' "$top/README.txt" || fail "README.txt lacks the exit codes"
   check_pe_stripped "$top/dunrovik.exe"
+  check_pe_size "$top/dunrovik.exe"
   check_zip_members "$zip"
   # The tests archive: the console test driver beside the tool, and the text says how to run it.
   if [[ $name == *-tests ]]; then

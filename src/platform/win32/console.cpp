@@ -1,8 +1,19 @@
 #include "platform/win32/console.h"
 
-#include <windows.h>
+#include "terminal/cp437.h"
 
 namespace dunrovik {
+
+const CellCalls kSystemCellCalls{GetConsoleOutputCP,         GetOEMCP,
+                                 WriteConsoleOutputA,        WriteConsoleOutputW,
+                                 ScrollConsoleScreenBufferA, ScrollConsoleScreenBufferW};
+
+bool RefusesGlyphConversion(UINT code_page) {
+  return code_page == 42 || (code_page >= 50220 && code_page <= 50229) || code_page == 52936 ||
+         code_page == 54936 || (code_page >= 57002 && code_page <= 57011) || code_page == 65000 ||
+         code_page == 65001;
+}
+
 namespace {
 
 static_assert(kGenericRead == GENERIC_READ && kGenericWrite == GENERIC_WRITE);
@@ -34,11 +45,27 @@ ConsoleHandle FromHandle(HANDLE handle) {
   return reinterpret_cast<ConsoleHandle>(handle);
 }
 
-CHAR_INFO ToCharInfo(Cell cell) {
-  CHAR_INFO info{};
-  info.Char.AsciiChar = static_cast<CHAR>(cell.character);
-  info.Attributes = cell.attribute;
-  return info;
+// The character shown for each cell byte where the port converts cells itself: the OEM code
+// page's glyphs (control bytes as their pictures, as a console shows them), or code page 437's when
+// the OEM code page refuses that conversion or is not one byte per character. Made at first use.
+WCHAR glyphs[256];
+UINT glyphs_code_page = 0;  // the OEM code page the table was made for; 0: none yet
+
+bool OemGlyphs(UINT oem, WCHAR* table) {
+  if (RefusesGlyphConversion(oem)) return false;
+  char bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+  return MultiByteToWideChar(oem, MB_USEGLYPHCHARS, bytes, 256, table, 256) == 256;
+}
+
+WCHAR GlyphOf(UINT oem, uint8_t byte) {
+  if (glyphs_code_page != oem) {
+    if (!OemGlyphs(oem, glyphs)) {
+      for (int i = 0; i < 256; ++i) glyphs[i] = static_cast<WCHAR>(Cp437CodePoint(i));
+    }
+    glyphs_code_page = oem;
+  }
+  return glyphs[byte];
 }
 
 InputRecord FromInputRecord(const INPUT_RECORD& raw) {
@@ -101,21 +128,39 @@ bool Win32Console::GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) {
   return true;
 }
 
+bool Win32Console::WritesCharacters() {
+  return RefusesGlyphConversion(cell_calls_.output_code_page());
+}
+
+CHAR_INFO Win32Console::ToCharInfo(Cell cell, bool characters) {
+  CHAR_INFO info{};
+  if (characters) {
+    info.Char.UnicodeChar = GlyphOf(cell_calls_.oem_code_page(), cell.character);
+  } else {
+    info.Char.AsciiChar = static_cast<CHAR>(cell.character);
+  }
+  info.Attributes = cell.attribute;
+  return info;
+}
+
 bool Win32Console::WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) {
   if (count < 1 || count > kMaxRowWriteCells) return false;
+  const bool characters = WritesCharacters();
   CHAR_INFO staged[kMaxRowWriteCells];
-  for (int i = 0; i < count; ++i) staged[i] = ToCharInfo(cells[i]);
+  for (int i = 0; i < count; ++i) staged[i] = ToCharInfo(cells[i], characters);
   SMALL_RECT region{static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + count - 1),
                     static_cast<SHORT>(y)};
-  return WriteConsoleOutputA(AsHandle(handle), staged, COORD{static_cast<SHORT>(count), 1},
-                             COORD{0, 0}, &region) != FALSE;
+  const auto write = characters ? cell_calls_.write_characters : cell_calls_.write_bytes;
+  return write(AsHandle(handle), staged, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
+               &region) != FALSE;
 }
 
 bool Win32Console::ScrollUp(ConsoleHandle handle, int width, int height, Cell fill) {
   const SMALL_RECT moved{0, 1, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
-  const CHAR_INFO fill_cell = ToCharInfo(fill);
-  return ScrollConsoleScreenBufferA(AsHandle(handle), &moved, nullptr, COORD{0, 0}, &fill_cell) !=
-         FALSE;
+  const bool characters = WritesCharacters();
+  const CHAR_INFO fill_cell = ToCharInfo(fill, characters);
+  const auto scroll = characters ? cell_calls_.scroll_characters : cell_calls_.scroll_bytes;
+  return scroll(AsHandle(handle), &moved, nullptr, COORD{0, 0}, &fill_cell) != FALSE;
 }
 
 bool Win32Console::SetCursorPosition(ConsoleHandle handle, int x, int y) {

@@ -4,16 +4,43 @@
 // process can put them back (RestoreConsoleModes): another program reading the same console
 // afterwards must not get raw input. The keyboard counts as gone once a look at it fails: a
 // console whose host went away never answers again.
+//
+// Cells are bytes of the console's output code page. The console host turns the cells of
+// WriteConsoleOutputA into characters with MultiByteToWideChar(code page, MB_USEGLYPHCHARS), a flag
+// that some code pages refuse (UTF-8 among them): there every cell would stay blank. On those code
+// pages the port converts each byte itself, through the glyphs of the OEM code page (code page 437
+// when that one refuses the flag too), and writes characters with WriteConsoleOutputW.
 #pragma once
+
+#include <windows.h>
 
 #include "platform/console_port.h"
 
 namespace dunrovik {
 
+// The kernel32 calls that put cells into a screen buffer. The tool uses kernel32's own
+// (kSystemCellCalls); the port's tests put a model of the console host in their place.
+struct CellCalls {
+  UINT(WINAPI* output_code_page)();
+  UINT(WINAPI* oem_code_page)();
+  BOOL(WINAPI* write_bytes)(HANDLE, const CHAR_INFO*, COORD, COORD, PSMALL_RECT);
+  BOOL(WINAPI* write_characters)(HANDLE, const CHAR_INFO*, COORD, COORD, PSMALL_RECT);
+  BOOL(WINAPI* scroll_bytes)(HANDLE, const SMALL_RECT*, const SMALL_RECT*, COORD, const CHAR_INFO*);
+  BOOL(WINAPI* scroll_characters)
+  (HANDLE, const SMALL_RECT*, const SMALL_RECT*, COORD, const CHAR_INFO*);
+};
+extern const CellCalls kSystemCellCalls;
+
+// True for the code pages on which MultiByteToWideChar refuses MB_USEGLYPHCHARS, as its
+// documentation lists them: the console host cannot show 8-bit cells there.
+bool RefusesGlyphConversion(UINT code_page);
+
 class Win32Console : public ConsolePort {
  public:
   // `at_pause` runs once, when the tool first waits for a key (its pause).
-  explicit Win32Console(void (*at_pause)() = nullptr) : at_pause_(at_pause) {}
+  explicit Win32Console(void (*at_pause)() = nullptr,
+                        const CellCalls& cell_calls = kSystemCellCalls)
+      : at_pause_(at_pause), cell_calls_(cell_calls) {}
 
   ConsoleHandle StandardOutput() override;
   ConsoleHandle StandardError() override;
@@ -37,7 +64,12 @@ class Win32Console : public ConsolePort {
   void WaitForInput(ConsoleHandle keyboard) override;
 
  private:
+  // Whether cells go out as characters (the output code page refuses the host's conversion).
+  bool WritesCharacters();
+  CHAR_INFO ToCharInfo(Cell cell, bool characters);
+
   void (*at_pause_)();
+  const CellCalls& cell_calls_;
   bool look_failed_ = false;  // the last look at the keyboard failed
 };
 

@@ -2,8 +2,6 @@
 // Windows last-error code is the port's last-error slot.
 #pragma once
 
-#include <vector>
-
 #include "platform/file_port.h"
 
 namespace dunrovik {
@@ -30,7 +28,10 @@ class Win32Files : public FilePort {
   void ReleaseOpenFiles();
 
  private:
-  std::vector<FileHandle> open_;
+  // The tool holds at most one file at a time (its data file), so one fixed slot is enough and the
+  // port needs no allocation: a growing list would pull the C++ runtime's allocator, and with it
+  // newer kernel32 functions than Windows XP has, into the executable.
+  FileHandle held_ = kInvalidFileHandle;
 };
 
 }  // namespace dunrovik

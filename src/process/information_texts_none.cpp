@@ -1,0 +1,9 @@
+#include "process/information_texts.h"
+
+namespace dunrovik {
+
+InformationTexts SystemInformationTexts() {
+  return {};
+}
+
+}  // namespace dunrovik
