@@ -103,11 +103,9 @@ def shown_counts(output):
 
 def run_together(command, directory, values):
     """Runs `command` once for each value, each on a pseudo-terminal of its own (its controlling
-    terminal, 80 x 24 cells, TERM unset so that no question is asked), all held at a barrier until
-    every one has started. Returns the exit codes (None: did not end in time) and the output of
-    each run."""
+    terminal, 80 x 24 cells), all held at a barrier until every one has started. Returns the exit
+    codes (None: did not end in time) and the output of each run."""
     gate_read, gate_write = os.pipe()
-    environment = {name: value for name, value in os.environ.items() if name != "TERM"}
     runs, masters = [], []
     try:
         for value in values:
@@ -121,7 +119,7 @@ def run_together(command, directory, values):
                 ["sh", "-c", 'exec 0<>"$1" 1>&0 2>&0; read _ <&3; shift; exec "$@" 3<&-',
                  "barrier", os.ttyname(slave), *command, str(value)],
                 cwd=directory, stdin=slave, stdout=slave, stderr=slave, pass_fds=(gate_read,),
-                env=environment, start_new_session=True))
+                start_new_session=True))
             os.close(slave)
             masters.append(master)
     finally:
