@@ -392,51 +392,24 @@ TEST_F(PosixFileLinkTest, WithoutProcOnlyAFolderNoOtherUserChangesIsOpenedByName
 // does; it answers at the end whether the lease is still whole (no open for writing broke it).
 class LeaseHolder {
  public:
-  explicit LeaseHolder(const char* name) {
-    int ready[2];
-    int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      signal(SIGIO, SIG_IGN);  // the break signal
-      const int fd = open(name, O_RDONLY);
-      const bool leased = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-      char answer = leased ? 'y' : 'n';
-      [[maybe_unused]] ssize_t ignored = write(ready[1], &answer, 1);
-      while (read(release[0], &answer, 1) < 0 && errno == EINTR) {
-      }
-      answer = fcntl(fd, F_GETLEASE) == F_RDLCK ? 'w' : 'b';
-      ignored = write(ready[1], &answer, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    ready_fd_ = ready[0];
-    release_fd_ = release[1];
-    char answer = 'n';
-    leased_ = read(ready_fd_, &answer, 1) == 1 && answer == 'y';
-  }
-  ~LeaseHolder() { Finish(); }
-  bool leased() const { return leased_; }
+  explicit LeaseHolder(const char* name)
+      : holder_(
+            [this, name] {
+              signal(SIGIO, SIG_IGN);  // the break signal
+              fd_ = open(name, O_RDONLY);
+              return fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
+            },
+            [this] { return fcntl(fd_, F_GETLEASE) == F_RDLCK ? 'w' : 'b'; }) {}
+  bool leased() const { return holder_.held(); }
   // Ends the holder: "whole", or "broken" when an open broke the lease.
   std::string Finish() {
-    if (release_fd_ < 0) return "ended";
-    close(release_fd_);
-    release_fd_ = -1;
-    char answer = '?';
-    const bool answered = read(ready_fd_, &answer, 1) == 1;
-    close(ready_fd_);
-    waitpid(pid_, nullptr, 0);
-    return !answered ? "no answer" : answer == 'w' ? "whole" : "broken";
+    const char answer = holder_.Release();
+    return answer == 0 ? "no answer" : answer == 'w' ? "whole" : "broken";
   }
 
  private:
-  pid_t pid_ = -1;
-  int ready_fd_ = -1;
-  int release_fd_ = -1;
-  bool leased_ = false;
+  int fd_ = -1;  // the holding child's descriptor of the file (set in the child only)
+  HoldingChild holder_;
 };
 
 struct SwapCase {

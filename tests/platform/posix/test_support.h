@@ -81,10 +81,12 @@ inline ChildResult RunInChild(const std::function<std::string()>& body) {
   return result;
 }
 
-// A child process that does `hold` (open a file, lock it ...) and keeps it until Release().
+// A child process that does `hold` (open a file, lock it ...) and keeps it until Release(); then
+// `at_release`, when given, answers one byte about what it held, which Release() returns.
 class HoldingChild {
  public:
-  explicit HoldingChild(const std::function<bool()>& hold) {
+  explicit HoldingChild(const std::function<bool()>& hold,
+                        const std::function<char()>& at_release = nullptr) {
     int ready[2];
     int release[2];
     if (pipe(ready) != 0 || pipe(release) != 0) return;
@@ -92,31 +94,40 @@ class HoldingChild {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
-      const char answer = hold() ? 'y' : 'n';
+      char answer = hold() ? 'y' : 'n';
       [[maybe_unused]] ssize_t ignored = write(ready[1], &answer, 1);
-      char end;
-      while (read(release[0], &end, 1) < 0 && errno == EINTR) {
+      while (read(release[0], &answer, 1) < 0 && errno == EINTR) {
+      }
+      if (at_release) {
+        answer = at_release();
+        ignored = write(ready[1], &answer, 1);
       }
       _exit(0);
     }
     close(ready[1]);
     close(release[0]);
+    answer_fd_ = ready[0];
     release_fd_ = release[1];
     char answer = 'n';
-    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
+    held_ = read(answer_fd_, &answer, 1) == 1 && answer == 'y';
   }
   ~HoldingChild() { Release(); }
   bool held() const { return held_; }
-  void Release() {
-    if (release_fd_ < 0) return;
+  // Lets the child go; its answer at release, or 0 when it gave none (or was let go before).
+  char Release() {
+    if (release_fd_ < 0) return 0;
     close(release_fd_);
     release_fd_ = -1;
+    char answer = 0;
+    if (read(answer_fd_, &answer, 1) != 1) answer = 0;
+    close(answer_fd_);
     waitpid(pid_, nullptr, 0);
+    return answer;
   }
 
  private:
   pid_t pid_ = -1;
+  int answer_fd_ = -1;
   int release_fd_ = -1;
   bool held_ = false;
 };
