@@ -179,7 +179,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   const bool writing = access == FileAccess::kReadWrite;
   HeldFile held;
   // The read-only retry opens the very file that the read-write attempt judged.
-  if (!writing && retry_name_ == name) held = static_cast<HeldFile&&>(retry_);
+  if (!writing && retry_name_ == name) held = std::move(retry_);
   retry_.Reset();
   retry_name_.clear();
   if (held.folder < 0) {
@@ -213,7 +213,7 @@ FileHandle PosixFilePort::OpenFailed(int error_number) {
 
 void PosixFilePort::KeepForRetry(const char* name, HeldFile* held) {
   if (held->file < 0) return;  // nothing judged to keep: a new file is judged afresh
-  retry_ = static_cast<HeldFile&&>(*held);
+  retry_ = std::move(*held);
   retry_name_ = name;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -164,7 +165,7 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
   Reset();
   folder = other.folder;
   file = other.file;
-  name = static_cast<std::string&&>(other.name);
+  name = std::move(other.name);
   other.folder = other.file = -1;
   return *this;
 }
@@ -199,7 +200,7 @@ int OpenHeldFile(HeldFile* held, int flags, int* fd, bool* existed) {
   HeldFile found;
   if (const int error = HoldFile(held->folder, held->name, &found)) return error;
   if (found.file < 0) return EAGAIN;  // gone again: another process is changing the entry
-  *held = static_cast<HeldFile&&>(found);
+  *held = std::move(found);
   *existed = true;
   return Reopen(*held, flags, fd);
 }

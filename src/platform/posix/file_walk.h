@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 
 namespace dunrovik {
 
@@ -34,7 +35,7 @@ class HeldFile {
  public:
   HeldFile() = default;
   ~HeldFile() { Reset(); }
-  HeldFile(HeldFile&& other) noexcept { *this = static_cast<HeldFile&&>(other); }
+  HeldFile(HeldFile&& other) noexcept { *this = std::move(other); }
   HeldFile& operator=(HeldFile&& other) noexcept;
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
