@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/keyboard.h"
+#include "terminal/keyboard.h"
 
 namespace dunrovik {
 namespace {

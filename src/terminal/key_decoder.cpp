@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "console/keyboard.h"
 #include "terminal/cp437.h"
+#include "terminal/keyboard.h"
 
 namespace dunrovik {
 namespace {
@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kKeypadEnterFinal = 'M';  // ESC O M
 constexpr size_t kMaxSequenceLength = 32;
 
 InputRecord KeyDown(uint8_t character, uint16_t scan_code = 0, uint32_t control_keys = 0) {
@@ -58,7 +59,13 @@ InputRecord CharacterKey(uint32_t code_point) {
 }  // namespace
 
 void KeyDecoder::Feed(const uint8_t* bytes, size_t count, std::deque<InputRecord>* events) {
-  for (size_t i = 0; i < count; ++i) Step(bytes[i], events);
+  for (size_t i = 0; i < count; ++i) {
+    // A CR is Enter in every state; a LF right after one is the rest of a CR LF Enter.
+    const bool carriage_return_before = after_carriage_return_;
+    after_carriage_return_ = bytes[i] == '\r';
+    if (carriage_return_before && bytes[i] == '\n') continue;
+    Step(bytes[i], events);
+  }
 }
 
 void KeyDecoder::Finish(std::deque<InputRecord>* events) {
@@ -132,7 +139,12 @@ void KeyDecoder::StepSequence(uint8_t byte, std::deque<InputRecord>* events) {
     ++sequence_length_;
     return;
   }
+  const bool keypad_enter = state_ == State::kSs3 && byte == kKeypadEnterFinal;
   state_ = State::kGround;
+  if (keypad_enter) {
+    events->push_back(KeyDown(kEnter));
+    return;
+  }
   events->push_back(KeyWithoutCharacter());  // the key of the sequence, or a broken sequence
   const bool final_byte = byte >= 0x40 && byte <= 0x7E;
   if (!final_byte && !parameter) Step(byte, events);

@@ -14,9 +14,11 @@ namespace dunrovik {
 // - printable ASCII: its character and the scan code of its key on the US keyboard;
 // - a UTF-8 character: its code page 437 byte, or no character when the code page has none or its
 //   glyph stands for a control byte (so a pasted glyph never acts as Enter or a control key);
-// - CR or LF: Enter (13); DEL or BS: Backspace (8); other control bytes: that byte;
+// - CR or LF: Enter (13), and CR LF one Enter (what a terminal in newline mode sends for it); DEL
+//   or BS: Backspace (8); other control bytes: that byte;
 // - ESC + printable byte: that key with Alt (left) held, character included;
-// - ESC [ ... final and ESC O final (arrows, function keys, editing keys): no character;
+// - ESC O M: the keypad's Enter in application mode, Enter;
+// - ESC [ ... final and other ESC O final (arrows, function keys, editing keys): no character;
 // - a lone ESC: the Esc key (27). Whether an ESC stands alone is known only when no more bytes
 //   follow; the caller decides that and calls Finish.
 // Shift, Ctrl and the scan codes of keys without a character are not reported: line input reads
@@ -29,6 +31,8 @@ class KeyDecoder {
   bool HasPartial() const { return state_ != State::kGround; }
   // No more bytes will complete the partial sequence: reports what it stands for.
   void Finish(std::deque<InputRecord>* events);
+  // True when the last byte was a CR: a LF next belongs to its Enter.
+  bool AfterCarriageReturn() const { return after_carriage_return_; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
@@ -44,6 +48,7 @@ class KeyDecoder {
   size_t sequence_length_ = 0;  // parameter bytes of the escape sequence being read
   uint32_t code_point_ = 0;
   int continuation_bytes_ = 0;
+  bool after_carriage_return_ = false;
 };
 
 }  // namespace dunrovik

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "terminal/glyph_encoding.h"
 
 namespace dunrovik {
 namespace {
@@ -22,6 +22,10 @@ constexpr std::string_view kSaveCursor =
 constexpr std::string_view kRestoreCursor =
     "\x1b"
     "8";  // DECRC
+constexpr std::string_view kAutowrapOff =
+    "\x1b[?7l";  // DECAWM reset: no wrap after the last column
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kEndOfRowWait = " \r";  // a blank, back to the row's start
 constexpr std::string_view kRowStart = "\r";
 constexpr std::string_view kNextRowStart = "\r\n";  // scrolls on the bottom row
 
@@ -80,8 +84,16 @@ void ScreenStream::SetSize(int width, int height) {
   terminal_y_ = std::clamp(terminal_y_, 0, height - 1);
 }
 
+void ScreenStream::Begin(std::string* out) {
+  if (begun_) return;
+  begun_ = true;
+  out->append(kEndOfRowWait);
+  terminal_x_ = 0;
+}
+
 // Back to the saved place first; then up, or down one line end at a time.
 void ScreenStream::MoveToRow(int y, std::string* out) {
+  Begin(out);
   if (cursor_saved_) {
     out->append(kRestoreCursor);
     cursor_saved_ = false;
@@ -120,18 +132,36 @@ void ScreenStream::AppendAttribute(int attribute, std::string* out) {
   terminal_attribute_ = attribute;
 }
 
-// The cells from the terminal's cursor on. A glyph outside ASCII may take another width on some
-// terminals, and a cell in the last column leaves the cursor waiting to wrap: after either, the
+// The cells of row `y` from the terminal's cursor on. After a glyph that may be wide the next cell
+// is moved to; a cell in the last column leaves the cursor waiting to wrap: after either, the
 // terminal's cursor column counts as unknown.
-void ScreenStream::AppendCells(const Cell* cells, int count, std::string* out) {
-  bool plain = true;
+void ScreenStream::AppendCells(const Cell* cells, int count, int y, std::string* out) {
+  const int x = terminal_x_;
   for (int i = 0; i < count; ++i) {
+    MoveTo(x + i, y, out);
     AppendAttribute(cells[i].attribute, out);
-    out->append(Cp437Utf8(cells[i].character));
-    plain = plain && cells[i].character >= 0x20 && cells[i].character < 0x7F;
+    AppendGlyph(cells[i].character, out);
   }
-  terminal_x_ += count;
-  if (!plain || terminal_x_ >= width_) terminal_x_ = kUnknown;
+  if (terminal_x_ >= width_) terminal_x_ = kUnknown;
+}
+
+// One glyph at the terminal's cursor, whose column is known.
+void ScreenStream::AppendGlyph(uint8_t character, std::string* out) {
+  const std::string_view glyph = GlyphBytes(encoding_, character);
+  if (glyph.size() == 1 && static_cast<uint8_t>(glyph[0]) < 0x80) {
+    out->append(glyph);
+    ++terminal_x_;
+    return;
+  }
+  if (terminal_x_ == width_ - 1) {
+    out->append(kAutowrapOff);
+    out->append(glyph);
+    out->append(kAutowrapOn);
+    autowrap_switched_ = true;
+  } else {
+    out->append(glyph);
+  }
+  terminal_x_ = kUnknown;
 }
 
 bool ScreenStream::WriteRow(const Cell* cells, int count, int x, int y, std::string* out) {
@@ -140,7 +170,7 @@ bool ScreenStream::WriteRow(const Cell* cells, int count, int x, int y, std::str
   const int end = std::min(count, width_ - x);
   if (first >= end) return true;
   MoveTo(x + first, y, out);
-  AppendCells(cells + first, end - first, out);
+  AppendCells(cells + first, end - first, y, out);
   last_drawn_row_ = y;
   filled_bottom_ = y == bottom() && x + end == width_;
   scroll_owed_ = false;
@@ -150,6 +180,7 @@ bool ScreenStream::WriteRow(const Cell* cells, int count, int x, int y, std::str
 void ScreenStream::ScrollUp(Cell fill, std::string* out) {
   // A terminal that erases in the current colour uses it for the row that scrolls in: the default
   // background for the default attribute, which needs no more. Other fills are drawn.
+  Begin(out);
   AppendAttribute(fill.attribute, out);
   MoveToRow(bottom(), out);
   out->append(kNextRowStart);
@@ -159,7 +190,7 @@ void ScreenStream::ScrollUp(Cell fill, std::string* out) {
   scroll_owed_ = false;
   if (fill.character != ' ' || fill.attribute != kDefaultAttribute) {
     const std::vector<Cell> row(static_cast<size_t>(width_), fill);
-    AppendCells(row.data(), width_, out);
+    AppendCells(row.data(), width_, bottom(), out);
     last_drawn_row_ = bottom();
   }
 }
@@ -187,6 +218,7 @@ std::string ScreenStream::Closing() const {
   std::string out;
   end.MoveTo(cursor_x_, cursor_y_, &out);
   if (terminal_attribute_ != kDefaultAttribute) out.append(kDefaultAttributes);
+  if (autowrap_switched_) out.append(kAutowrapOn);  // a stop or an end in the middle of a glyph
   if (cursor_x_ != 0 || last_drawn_row_ == cursor_y_) out.append(kNextRowStart);
   return out;
 }

@@ -19,11 +19,26 @@
 //
 // The stream also keeps which attribute is in force on the terminal, and writes a move only when
 // the next cell is elsewhere and an attribute only when it changes.
+//
+// Glyphs go out in the terminal's character set (UTF-8 unless told otherwise). A glyph sent as
+// anything but one ASCII byte may take two columns: terminals differ (East Asian ambiguous width,
+// as in xterm -cjk_width, emoji, fonts), so the next cell after one is reached from the row's start
+// and each cell lands in its column whichever width the glyph took. Such a glyph in the last
+// column is sent with autowrap off: a terminal that draws it two columns wide has no room for it
+// there and leaves it out or draws it over the column before (terminals differ), but never wraps,
+// so no row moves.
+//
+// Before the first bytes the stream draws a blank and returns to the row's start: after output
+// that filled a whole row without a line end the terminal's cursor waits at the end of that row,
+// where a console's stands at the start of the next one; the blank ends the wait (on the next
+// row), so the run's first line end leaves the blank row a console leaves. Otherwise the blank
+// lands where the terminal's cursor stands, after the shell's line, and nothing moves.
 #pragma once
 
 #include <string>
 
 #include "platform/console_port.h"
+#include "terminal/glyph_encoding.h"
 
 namespace dunrovik {
 
@@ -32,6 +47,8 @@ class ScreenStream {
   // The terminal's size, as it is now. The first size puts the cursor at the start of the bottom
   // row; a later one keeps the rows' distance from the bottom row and the cursor inside.
   void SetSize(int width, int height);
+  // The character set the terminal shows glyphs in.
+  void SetEncoding(GlyphEncoding encoding) { encoding_ = encoding; }
   int width() const { return width_; }
   int height() const { return height_; }
   int cursor_x() const { return cursor_x_; }
@@ -60,7 +77,9 @@ class ScreenStream {
   void MoveTo(int x, int y, std::string* out);
   void MoveToRow(int y, std::string* out);
   void AppendAttribute(int attribute, std::string* out);
-  void AppendCells(const Cell* cells, int count, std::string* out);
+  void AppendCells(const Cell* cells, int count, int y, std::string* out);
+  void AppendGlyph(uint8_t character, std::string* out);
+  void Begin(std::string* out);
   int bottom() const { return height_ - 1; }
 
   static constexpr int kUnknown = -1;
@@ -76,6 +95,9 @@ class ScreenStream {
   bool filled_bottom_ = false;     // the last cells drawn filled the bottom row to its end
   bool scroll_owed_ = false;       // ... and the cursor went to the start of the bottom row
   bool cursor_saved_ = false;      // the terminal's cursor is saved at the start of the bottom row
+  GlyphEncoding encoding_ = GlyphEncoding::kUtf8;
+  bool begun_ = false;              // the first bytes are out
+  bool autowrap_switched_ = false;  // autowrap was turned off for a glyph (and on again)
 };
 
 }  // namespace dunrovik

@@ -32,17 +32,36 @@ void TerminalScreen::LineFeed() {
   rows_.emplace_back(static_cast<size_t>(width_), " ");
 }
 
+void TerminalScreen::WaitAtTheEndOf(int y) {
+  cursor_x = width_ - 1;
+  cursor_y = y;
+  wrap_pending_ = true;
+}
+
+// A glyph in column x; the cell right of a wide glyph holds an empty string.
+void TerminalScreen::Place(int x, std::string glyph) {
+  std::vector<std::string>& row = rows_[cursor_y];
+  // Drawn over half of a wide glyph: its other half is blanked.
+  if (row[x].empty() && x > 0) row[x - 1] = " ";
+  if (x + 1 < width_ && row[x + 1].empty() && !row[x].empty()) row[x + 1] = " ";
+  row[x] = std::move(glyph);
+}
+
 void TerminalScreen::Print(std::string glyph) {
-  if (wrap_pending_) {
+  const int columns = wide.count(glyph) > 0 ? 2 : 1;
+  if (wrap_pending_ || (columns == 2 && cursor_x == width_ - 1 && autowrap_)) {
     cursor_x = 0;
     LineFeed();
     wrap_pending_ = false;
   }
-  rows_[cursor_y][cursor_x] = std::move(glyph);
-  if (cursor_x == width_ - 1) {
-    wrap_pending_ = true;
+  if (cursor_x + columns > width_) return;  // autowrap off: no room for it
+  Place(cursor_x, std::move(glyph));
+  if (columns == 2) Place(cursor_x + 1, "");
+  if (cursor_x + columns < width_) {
+    cursor_x += columns;
   } else {
-    ++cursor_x;
+    cursor_x = width_ - 1;
+    wrap_pending_ = autowrap_;
   }
 }
 
@@ -67,9 +86,11 @@ void TerminalScreen::Control(char final_byte, int count, std::string_view sequen
     case 'G':
       ++absolute_moves;
       break;
-    case 'm':
     case 'h':
     case 'l':
+      if (sequence.substr(2) == "?7h" || sequence.substr(2) == "?7l") autowrap_ = final_byte == 'h';
+      break;
+    case 'm':
       break;
     default:
       unknown.emplace_back(sequence);
@@ -104,6 +125,12 @@ void TerminalScreen::Feed(std::string_view bytes) {
         unknown.push_back(pending_);
       } else {
         continue;
+      }
+    } else if (eight_bit && first >= 0x80) {
+      if (first < 0xA0) {
+        unknown.push_back(pending_);  // a C1 control
+      } else {
+        Print(pending_);
       }
     } else if (first >= 0xC0) {
       const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;

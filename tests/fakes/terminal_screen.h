@@ -2,10 +2,18 @@
 // of glyphs they show and the cursor. It understands what a video terminal does with printable
 // UTF-8 characters (one cell each), carriage return, line feed (scrolling on the bottom row), the
 // cursor moves up, down, forward and back (stopping at the edges), saving and restoring the cursor,
-// and the wait to wrap after the last column. Colours and cursor visibility change no cell; an
-// absolute cursor move is counted, so a test can require that none was sent.
+// and the wait to wrap after the last column, autowrap on and off. Colours and cursor visibility
+// change no cell; an absolute cursor move is counted, so a test can require that none was sent.
+//
+// Two models of a terminal's character set: UTF-8 (the default), where the glyphs listed in `wide`
+// take two columns, as xterm -cjk_width and tmux with wide ambiguous widths draw them (a wide
+// glyph that does not fit before the row's end wraps first, or with autowrap off is left out, as
+// tmux does; a cell drawn over half of one blanks the other half); or an 8-bit set, where each
+// byte from 0xA0 up is a glyph of one column and 0x80 to 0x9F are C1 controls, which count as
+// unknown.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +23,9 @@ namespace dunrovik {
 class TerminalScreen {
  public:
   TerminalScreen(int width, int height, int cursor_x, int cursor_y);
+
+  // The cursor waits at the end of row y, as after output that filled the row.
+  void WaitAtTheEndOf(int y);
 
   void Feed(std::string_view bytes);
   // Puts text (one byte per cell) straight into row y from column 0, as earlier output.
@@ -29,9 +40,12 @@ class TerminalScreen {
   int cursor_y = 0;
   int absolute_moves = 0;            // cursor positioning sequences (CSI ... H, f, d, G) received
   std::vector<std::string> unknown;  // sequences it does not understand, as received
+  std::set<std::string> wide;        // UTF-8 glyphs drawn two columns wide
+  bool eight_bit = false;            // an 8-bit character set instead of UTF-8
 
  private:
   void Print(std::string glyph);
+  void Place(int x, std::string glyph);
   void LineFeed();
   void Control(char final_byte, int count, std::string_view sequence);
 
@@ -39,6 +53,7 @@ class TerminalScreen {
   int height_;
   std::vector<std::vector<std::string>> rows_;
   bool wrap_pending_ = false;
+  bool autowrap_ = true;
   int saved_x_ = 0;
   int saved_y_ = 0;
   std::string pending_;  // an escape sequence or UTF-8 character not finished yet

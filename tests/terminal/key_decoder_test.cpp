@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ const TypedCase kTyped[] = {
      "ad"},
     {"line_feed_is_enter", "ab\ncd", "ab"},
     {"carriage_return_is_enter", "ab\rcd", "ab"},
+    {"keypad_enter_is_enter", "ab\x1bOMcd", "ab"},
     {"control_bytes_ignored", "\x01x\x03\t\x1a\x1c\x1d\x1e\x1f\x00y"s, "xy"},
     {"utf8_code_page_characters", "\xC3\xA9\xE2\x96\x91\xC3\x9F", "\x82\xB0\xE1"},
     {"utf8_house_glyph_is_its_byte", "\xE2\x8C\x82", "\x7F"},
@@ -115,6 +117,33 @@ TEST(KeyDecoderTest, EveryKeyIsAKeyDownEvent) {
   for (const InputRecord& event : events) {
     EXPECT_TRUE(event.is_key_event);
     EXPECT_TRUE(event.key_down);
+  }
+}
+
+// The Enter keys of byte strings, as the characters of their events: CR LF is one Enter, in one
+// piece or two; any other pair of line ends is two.
+TEST(KeyDecoderTest, CarriageReturnAndLineFeedAreOneEnter) {
+  const std::pair<std::string, std::string> kCases[] = {
+      {"\r\n", "0d "},        {"\r", "0d "},          {"\n", "0d "},
+      {"\n\r", "0d 0d "},     {"\r\r\n", "0d 0d "},   {"\r\n\n", "0d 0d "},
+      {"\rx\n", "0d 78 0d "}, {"\x1b\r\n", "1b 0d "}, {"\x1bOM\n", "0d 0d "},
+  };
+  for (const auto& [bytes, keys] : kCases) {
+    for (size_t piece : {bytes.size(), size_t{1}}) {
+      KeyDecoder decoder;
+      std::deque<InputRecord> events;
+      for (size_t at = 0; at < bytes.size(); at += piece) {
+        const std::string part = bytes.substr(at, piece);
+        decoder.Feed(reinterpret_cast<const uint8_t*>(part.data()), part.size(), &events);
+      }
+      std::string got;
+      for (const InputRecord& event : events) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x ", event.character);
+        got += hex;
+      }
+      EXPECT_EQ(got, keys) << testing::PrintToString(bytes) << " in pieces of " << piece;
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace {
 
 // One call on a stream of 10 x 4 cells: w(rite) `text` at (x, y) in `attribute`, s(croll up),
 // c(ursor to x, y), k(ey awaited), f(resh row after a stop), z (new size x by y), e(nd: the
-// closing bytes).
+// closing bytes), 8 (the terminal's set is ISO-8859-1).
 struct Op {
   char kind;
   std::string text = "";
@@ -53,6 +55,9 @@ std::string BytesOf(const std::vector<Op>& ops) {
       case 'e':
         out += stream.Closing();
         break;
+      case '8':
+        stream.SetEncoding(GlyphEncoding::kLatin1);
+        break;
     }
   }
   return out;
@@ -68,68 +73,75 @@ struct StreamCase {
 // waiting cursor), forward (CSI C) and back (CSI D), a count of 1 left out. Attribute 7 is the
 // terminal's default colours (CSI 0 m).
 const StreamCase kStreams[] = {
-    {"first_cells_start_their_row", {{'w', "ab", 0, 3}}, "\r\x1b[0mab"},
-    {"cells_right_after_need_no_move", {{'w', "ab", 0, 3}, {'w', "cd", 2, 3}}, "\r\x1b[0mabcd"},
-    {"forward", {{'w', "ab", 0, 3}, {'w', "x", 5, 3}}, "\r\x1b[0mab\x1b[3Cx"},
-    {"back_when_shorter", {{'w', "abcdef", 0, 3}, {'w', "x", 4, 3}}, "\r\x1b[0mabcdef\x1b[2Dx"},
+    {"first_cells_start_their_row", {{'w', "ab", 0, 3}}, " \r\x1b[0mab"},
+    {"cells_right_after_need_no_move", {{'w', "ab", 0, 3}, {'w', "cd", 2, 3}}, " \r\x1b[0mabcd"},
+    {"forward", {{'w', "ab", 0, 3}, {'w', "x", 5, 3}}, " \r\x1b[0mab\x1b[3Cx"},
+    {"back_when_shorter", {{'w', "abcdef", 0, 3}, {'w', "x", 4, 3}}, " \r\x1b[0mabcdef\x1b[2Dx"},
     {"from_the_row_start_when_shorter",
      {{'w', "abcdef", 0, 3}, {'w', "x", 1, 3}},
-     "\r\x1b[0mabcdef\r\x1b[Cx"},
-    {"scroll_on_the_bottom_row", {{'w', "ab", 0, 3}, {'s'}}, "\r\x1b[0mab\r\n"},
+     " \r\x1b[0mabcdef\r\x1b[Cx"},
+    {"scroll_on_the_bottom_row", {{'w', "ab", 0, 3}, {'s'}}, " \r\x1b[0mab\r\n"},
     {"scroll_in_another_colour_draws_the_row",
      {{'s', "", 0, 0, 0x17}},
-     "\x1b[0;37;44m\r\n          "},
+     " \r\x1b[0;37;44m\r\n          "},
     {"up_a_row_and_back_down",
      {{'w', "ab", 0, 3}, {'w', "x", 9, 2}, {'w', "y", 3, 3}},
-     "\r\x1b[0mab\x1b[A\x1b[7Cx\r\n\x1b[3Cy"},
-    {"down_by_line_ends", {{'w', "a", 0, 1}, {'w', "b", 0, 3}}, "\x1b[2A\r\x1b[0ma\r\n\r\nb"},
+     " \r\x1b[0mab\x1b[A\x1b[7Cx\r\n\x1b[3Cy"},
+    {"down_by_line_ends", {{'w', "a", 0, 1}, {'w', "b", 0, 3}}, " \r\x1b[2A\x1b[0ma\r\n\r\nb"},
     {"a_full_row_leaves_the_column_unknown",
      {{'w', "abcdefghij", 0, 2}, {'w', "k", 3, 2}},
-     "\x1b[A\r\x1b[0mabcdefghij\r\x1b[3Ck"},
+     " \r\x1b[A\x1b[0mabcdefghij\r\x1b[3Ck"},
     {"a_glyph_outside_ascii_leaves_the_column_unknown",
      {{'w', "\xB0", 0, 3}, {'w', "x", 1, 3}},
-     "\r\x1b[0m\u2591\r\x1b[Cx"},
+     " \r\x1b[0m\u2591\r\x1b[Cx"},
+    {"after_a_glyph_that_may_be_wide_the_next_cell_is_moved_to",
+     {{'w', "\xB0\xB1x", 0, 3}},
+     " \r\x1b[0m\u2591\r\x1b[C\u2592\r\x1b[2Cx"},
+    {"a_glyph_that_may_be_wide_in_the_last_column_goes_with_autowrap_off",
+     {{'w', "abcdefghi\xB0", 0, 3}, {'e'}},
+     " \r\x1b[0mabcdefghi\x1b[?7l\u2591\x1b[?7h\r\x1b[?7h\r\n"},
+    {"glyphs_in_an_8_bit_set", {{'8'}, {'w', "\x82\xCDx\x01", 0, 3}}, " \r\x1b[0m\xE9\r\x1b[C?x?"},
     {"colours_only_where_they_change",
      {{'w', "a", 0, 3, 0x1E}, {'w', "b", 1, 3, 0x1E}, {'w', "c", 2, 3}},
-     "\r\x1b[0;93;44mab\x1b[0mc"},
+     " \r\x1b[0;93;44mab\x1b[0mc"},
     {"cells_off_the_row_are_clipped",
      {{'w', "abcd", 8, 3}, {'w', "xy", -1, 3}},
-     "\r\x1b[8C\x1b[0mab\ry"},
+     " \r\x1b[8C\x1b[0mab\ry"},
     {"the_waiting_cursor_moves_where_the_console_shows_it",
      {{'w', "ab", 0, 3}, {'c', "", 1, 3}, {'k'}},
-     "\r\x1b[0mab\x1b[D"},
+     " \r\x1b[0mab\x1b[D"},
     {"after_the_bottom_row_filled_the_waiting_cursor_goes_down_unless_it_is_the_last",
      {{'w', "abcdefghij", 0, 3}, {'c', "", 0, 3}, {'k'}, {'k'}, {'s'}, {'w', "k", 0, 3}},
-     "\r\x1b[0mabcdefghij\r\x1b"
+     " \r\x1b[0mabcdefghij\r\x1b"
      "7\x1b[B\x1b"
      "8\r\nk"},
     {"closing_after_text_a_fresh_line",
      {{'w', "abc", 0, 3}, {'c', "", 3, 3}, {'e'}},
-     "\r\x1b[0mabc\r\n"},
+     " \r\x1b[0mabc\r\n"},
     {"closing_at_the_start_of_a_drawn_row",
      {{'w', "abc", 0, 3}, {'c', "", 0, 3}, {'e'}},
-     "\r\x1b[0mabc\r\r\n"},
+     " \r\x1b[0mabc\r\r\n"},
     {"closing_at_the_start_of_an_empty_row",
      {{'w', "abc", 0, 3}, {'s'}, {'c', "", 0, 3}, {'e'}},
-     "\r\x1b[0mabc\r\n"},
+     " \r\x1b[0mabc\r\n"},
     {"closing_puts_the_colours_back",
      {{'w', "a", 0, 3, 0x1E}, {'e'}},
-     "\r\x1b[0;93;44ma\r\x1b[0m\r\n"},
+     " \r\x1b[0;93;44ma\r\x1b[0m\r\n"},
     {"closing_from_the_saved_cursor",
      {{'w', "abcdefghij", 0, 3}, {'c', "", 0, 3}, {'k'}, {'e'}},
-     "\r\x1b[0mabcdefghij\r\x1b"
+     " \r\x1b[0mabcdefghij\r\x1b"
      "7\x1b[B"
      "\x1b"
      "8\r\n"},
     {"after_a_stop_a_fresh_row_in_unknown_colours",
      {{'w', "abc", 0, 3}, {'c', "", 3, 3}, {'f'}, {'w', "x", 0, 3}},
-     "\r\x1b[0mabc\r\x1b[0mx"},
+     " \r\x1b[0mabc\r\x1b[0mx"},
     {"a_taller_terminal_keeps_rows_from_the_bottom",
      {{'w', "ab", 0, 3}, {'z', "", 10, 6}, {'w', "c", 2, 5}},
-     "\r\x1b[0mab\r\x1b[2Cc"},
+     " \r\x1b[0mab\r\x1b[2Cc"},
     {"outside_the_screen_nothing",
      {{'w', "a", 0, 4}, {'w', "a", 10, 3}, {'c', "", 10, 0}, {'k'}},
-     "\r"},
+     " \r"},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out) {
@@ -196,6 +208,42 @@ class TerminalConsole : public MemoryConsole {
   std::string bytes_;
 };
 
+// Lines with glyphs of East Asian ambiguous width (box lines, shades, accented letters): inside a
+// line, at its end, before the last column and in it, then plain lines. A terminal that draws
+// those glyphs two columns wide keeps every row in place; a glyph drawn over by the next cell is
+// lost there, and the one in the last column finds no room.
+TEST(ScreenStreamTest, GlyphsDrawnWideMoveNoRow) {
+  struct WidthCase {
+    std::set<std::string> wide;
+    std::vector<std::string> rows;
+  };
+  const WidthCase kCases[] = {
+      {{}, {"", "a\u00E9", "b\u2550c", "12345678\u2550\u2591", "next", "end"}},
+      {{"\u2550", "\u00E9", "\u2591"}, {"", "a\u00E9", "b c", "12345678\u2550", "next", "end"}},
+  };
+  for (const WidthCase& c : kCases) {
+    TerminalConsole terminal(10, 6, 0, 5);
+    terminal.terminal.wide = c.wide;
+    ConsoleContext console = OpenConsole(terminal);
+    EndLine(console);
+    PrintText(console, "a\x82");
+    EndLine(console);
+    PrintText(console,
+              "b\xCD"
+              "c");
+    EndLine(console);
+    PrintText(console,
+              "12345678\xCD\xB0"
+              "next");
+    EndLine(console);
+    PrintText(console, "end");
+    std::vector<std::string> rows;
+    for (int y = 0; y < 6; ++y) rows.push_back(terminal.terminal.Row(y));
+    EXPECT_EQ(rows, c.rows) << c.wide.size() << " wide glyphs";
+    EXPECT_TRUE(terminal.terminal.unknown.empty());
+  }
+}
+
 // The property the relative moves rest on: for runs of the console writer from every start row,
 // the terminal shows what a console shows (every row, after every call), and while a key is
 // awaited its cursor stands where the console's stands; and nothing absolute is ever sent.
@@ -205,17 +253,25 @@ TEST(ScreenStreamTest, ATerminalShowsWhatTheConsoleShowsFromAnyStartRow) {
   for (int run = 0; run < 3000; ++run) {
     const int width = 3 + below(10);
     const int height = 2 + below(7);
-    const int start_x = below(width);
+    // The run starts after earlier output: its cursor stands after the text of its row, or that
+    // text filled the row (the terminal's cursor waits at its end, a console's stands at the start
+    // of the next row, which on the bottom row scrolled in).
+    const bool after_full_row = below(4) == 0;
+    const int start_x = after_full_row ? width : below(width);
     const int start_y = below(height);
     MemoryConsole console(width, height);
-    TerminalConsole terminal(width, height, start_x, start_y);
+    TerminalConsole terminal(width, height, std::min(start_x, width - 1), start_y);
     for (int y = 0; y < height; ++y) {
-      const std::string earlier(static_cast<size_t>(width), static_cast<char>('0' + y));
-      console.Put(0, y, earlier);
+      std::string earlier(static_cast<size_t>(width), static_cast<char>('0' + y));
+      if (y == start_y) earlier.resize(static_cast<size_t>(start_x));
+      if (after_full_row && y == start_y + 1) earlier.clear();  // where the output would go on
       terminal.terminal.Put(y, earlier);
+      const int scrolled = after_full_row && start_y == height - 1 ? 1 : 0;
+      if (y >= scrolled) console.Put(0, y - scrolled, earlier);
     }
-    console.cursor_x = start_x;
-    console.cursor_y = start_y;
+    console.cursor_x = start_x % width;
+    console.cursor_y = std::min(start_y + start_x / width, height - 1);
+    if (after_full_row) terminal.terminal.WaitAtTheEndOf(start_y);
     ConsoleContext on_console = OpenConsole(console);
     ConsoleContext on_terminal = OpenConsole(terminal);
     const std::string where = "run " + std::to_string(run);

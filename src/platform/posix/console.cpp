@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminal_sequences.h"
+#include "terminal/glyph_encoding.h"
 
 namespace dunrovik {
 namespace {
@@ -19,6 +21,28 @@ namespace {
 // A terminal that tells no size (a serial console reports 0 x 0) counts as the classic one.
 constexpr int kFallbackWidth = 80;
 constexpr int kFallbackHeight = 24;
+
+// The character set the terminal on `fd` shows glyphs in, by precedence:
+//   1. the terminal's IUTF8 flag is set: UTF-8, whatever the locale says;
+//   2. the locale (LC_ALL, else LC_CTYPE, else LANG: the first set and not empty) names ISO-8859-1,
+//      ISO-8859-2, ISO-8859-15 or KOI8-R: that set, '?' for a glyph it lacks;
+//   3. anything else (a C or POSIX locale, none, UTF-8, another set): ASCII, '?' for the rest.
+// IUTF8 is the terminal's own word that it takes UTF-8: UTF-8 terminal emulators, tmux, SSH (which
+// passes on the client's flag) and the Linux console's set-up set it. Without it a terminal may be
+// 8-bit whatever the locale says (a locale travels with a login: ssh, su, a serial getty), and
+// UTF-8 sends 0x80 to 0x9F, C1 controls there that swallow the bytes after them and move rows.
+// ASCII shows alike on every terminal, and the tool's own texts are ASCII: only cells of control
+// bytes and of bytes above 0x7E (from the command tail or typed at the pause) show '?'. TERM says
+// nothing about the character set and is not read.
+GlyphEncoding GlyphEncodingOf(int fd) {
+  termios modes;
+  if (tcgetattr(fd, &modes) == 0 && (modes.c_iflag & IUTF8) != 0) return GlyphEncoding::kUtf8;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* locale = getenv(name);
+    if (locale != nullptr && *locale != '\0') return EightBitSetOfLocale(locale);
+  }
+  return GlyphEncoding::kAscii;
+}
 
 }  // namespace
 
@@ -79,6 +103,7 @@ bool PosixConsolePort::Screen(ConsoleHandle handle, ScreenInfo* info) {
   if (!IsConsole(handle)) return false;
   const int fd = static_cast<int>(handle);
   if (RoleOf(fd) == TerminalRole::kBackground) return false;
+  if (fd != screen_fd_) stream_.SetEncoding(GlyphEncodingOf(fd));
   screen_fd_ = fd;
   winsize size = {};
   ioctl(fd, TIOCGWINSZ, &size);
@@ -183,19 +208,38 @@ void PosixConsolePort::Decode(uint8_t byte) {
   decoder_.Feed(&byte, 1, &queue_);
 }
 
-void PosixConsolePort::Pump(int timeout_ms, const sigset_t* wait_mask) {
-  if (input_ended_ || !KeyboardInForeground()) return;
-  int byte = ReadKeyboardByte(timeout_ms, wait_mask);
-  if (byte < 0) return;
-  Decode(static_cast<uint8_t>(byte));
+void PosixConsolePort::DecodeKey(uint8_t first_byte) {
+  Decode(first_byte);
   while (decoder_.HasPartial()) {
-    byte = ReadKeyboardByte(kSequenceWaitMs);
+    const int byte = ReadKeyboardByte(kSequenceWaitMs);
     if (byte < 0) {
       decoder_.Finish(&queue_);
       break;
     }
     Decode(static_cast<uint8_t>(byte));
   }
+}
+
+// A terminal in newline mode sends CR LF for Enter, both at once: the LF is taken with the CR
+// when it is the one byte waiting, so the next program does not get it as an empty line. Nothing
+// is waited for. A terminal's input cannot be looked at without taking it: more bytes waiting are
+// keys typed ahead (a pasted line), left whole to whoever reads next, while a lone other byte
+// waiting is taken all the same and decoded as the key after Enter.
+void PosixConsolePort::TakeLineFeedOfEnter() {
+  int waiting = 0;
+  if (!decoder_.AfterCarriageReturn() || ioctl(tty_fd_, FIONREAD, &waiting) != 0 || waiting != 1) {
+    return;
+  }
+  const int byte = ReadKeyboardByte(0);
+  if (byte >= 0) DecodeKey(static_cast<uint8_t>(byte));
+}
+
+void PosixConsolePort::Pump(int timeout_ms, const sigset_t* wait_mask) {
+  if (input_ended_ || !KeyboardInForeground()) return;
+  const int byte = ReadKeyboardByte(timeout_ms, wait_mask);
+  if (byte < 0) return;
+  DecodeKey(static_cast<uint8_t>(byte));
+  TakeLineFeedOfEnter();
 }
 
 bool PosixConsolePort::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) {

@@ -75,6 +75,9 @@ class PosixConsolePort : public ConsolePort {
   // One byte from the keyboard within `timeout_ms`; -1 when none came (or a signal came first).
   int ReadKeyboardByte(int timeout_ms, const sigset_t* wait_mask = nullptr);
   void Decode(uint8_t byte);
+  // Decodes the key that starts with `first_byte`, reading the rest of its sequence.
+  void DecodeKey(uint8_t first_byte);
+  void TakeLineFeedOfEnter();
   // Writes `bytes` (which may be empty) and records how the drawing ends.
   bool Draw(ConsoleHandle handle, const std::string& bytes);
   void PublishClosing(int fd);

@@ -34,10 +34,11 @@ namespace dunrovik {
 namespace {
 
 // A child process in a session of its own whose controlling terminal is a new pseudo-terminal of
-// 40 x 10 cells. The test holds the terminal's other side.
+// 40 x 10 cells, UTF-8 (IUTF8 set, as terminal emulators set it) unless `utf8` says otherwise. The
+// test holds the terminal's other side.
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
+  explicit PseudoTerminal(bool utf8 = true) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master_);
     unlockpt(master_);
@@ -46,6 +47,11 @@ class PseudoTerminal {
     size.ws_col = 40;
     size.ws_row = 10;
     ioctl(master_, TIOCSWINSZ, &size);
+    termios modes;
+    tcgetattr(master_, &modes);
+    modes.c_iflag =
+        utf8 ? (modes.c_iflag | IUTF8) : (modes.c_iflag & ~static_cast<tcflag_t>(IUTF8));
+    tcsetattr(master_, TCSANOW, &modes);
   }
   ~PseudoTerminal() {
     if (master_ >= 0) close(master_);
@@ -279,18 +285,21 @@ TEST(ConsolePtyTest, DrawsCellsWithRelativeMovesAndGlyphs) {
   const ChildResult result = terminal.Finish();
   EXPECT_EQ(result.report, "40x10 at 0,9 moved stayed now 39,9 cursor 25 shown");
 
-  // The whole stream, exactly, with nothing asked: the cursor counts as standing on the bottom row
-  // (column unknown), and reaches the cells by relative moves (up 8 rows, from the row's start 2
-  // columns forward; then a row down and 38 forward), only where the next cell is not where the
-  // terminal's cursor stands; an attribute only where it changes. Attribute 7 is the terminal's
+  // The whole stream, exactly, with nothing asked: first a blank and a return to the row's start
+  // (which ends a wait at the end of a full row); the cursor counts as standing on the bottom row,
+  // and reaches the cells by relative moves (up 8 rows, 2 columns forward; then a row down and 38
+  // forward), only where the next cell is not where the terminal's cursor stands; after each glyph
+  // that may be two columns wide, the next cell from the row's start; an attribute only where it
+  // changes. Attribute 7 is the terminal's
   // default colours; another attribute keeps its own. The scroll goes down to the bottom row by
   // line ends and needs no blanks drawn. At the end: the cursor back where the port keeps it
   // (column 39 of the bottom row), a fresh line, the cursor shown again. The terminal's output
   // processing sends each line end as CR CR LF.
   const std::string expected =
-      std::string("\x1b[8A\r\x1b[2C") + "\x1b[0mA\u263A\u266A\u2190\u2022 \u2302\u2591" +
-      "\r\r\n\x1b[38CT\x1b[0;93;44mA" + "\x1b[0m" + "\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n" +
-      "\r\r\n" + "\x1b[?25lEND" + "\x1b[39C\r\r\n\x1b[?25h";
+      std::string(" \r\x1b[8A\x1b[2C") + "\x1b[0mA\u263A\r\x1b[4C\u266A\r\x1b[5C\u2190" +
+      "\r\x1b[6C\u2022\r\x1b[7C \u2302\r\x1b[9C\u2591" + "\r\r\n\x1b[38CT\x1b[0;93;44mA" +
+      "\x1b[0m" + "\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n\r\r\n" + "\r\r\n" + "\x1b[?25lEND" +
+      "\x1b[39C\r\r\n\x1b[?25h";
   EXPECT_EQ(terminal.output(), expected);
 }
 
@@ -318,9 +327,10 @@ TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
     }
     if (output[at] != '\r' && output[at] != '\n') glyphs.push_back(output[at]);
   }
-  // Code page 437, bytes 0x00 to 0xFF, 32 to a row; 0x00 a blank, 0xFF the no-break space.
+  // The blank that starts every drawing; then code page 437, bytes 0x00 to 0xFF, 32 to a row;
+  // 0x00 a blank, 0xFF the no-break space.
   const std::string expected =
-      " \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
+      "  \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
       "\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2"
       "\u25BC"
       " !\"#$%&'()*+,-./0123456789:;<=>?"
@@ -456,8 +466,8 @@ TEST(ConsolePtyTest, OnASerialConsoleOfNoSizeTheRunDrawsBelowTheRowItStartsOn) {
       },
       true);
   AnswerWhenAsked(terminal, "\x1b[40;1R");
-  // The terminal behind the serial line has 60 rows, its cursor at the start of row 40.
-  TerminalScreen screen(80, 60, 0, 39);
+  // The terminal behind the serial line has 60 rows, its cursor after the command on row 40.
+  TerminalScreen screen(80, 60, 5, 39);
   screen.Put(39, "$ run");
   screen.Feed(terminal.output());
   EXPECT_EQ(screen.absolute_moves, 0);

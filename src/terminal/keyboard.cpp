@@ -1,4 +1,4 @@
-#include "console/keyboard.h"
+#include "terminal/keyboard.h"
 
 #include <string_view>
 
