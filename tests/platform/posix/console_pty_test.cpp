@@ -19,8 +19,10 @@
 #include <cstring>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -351,6 +353,155 @@ TEST(ConsolePtyTest, EveryByteReachesTheTerminalAsAGlyph) {
   EXPECT_EQ(glyphs, expected);
 }
 
+// Real set-ups of a terminal and a locale, each with the bytes a run must send them and what the
+// terminal then shows. The run draws "A", e acute, a double line and a smiling face; then 38 dots,
+// a double line and a light shade in the last column; then "z".
+struct EncodingCase {
+  const char* name;
+  bool iutf8;                                                    // the terminal's IUTF8 flag
+  std::vector<std::pair<const char*, const char*>> environment;  // LC_ALL, LC_CTYPE, LANG
+  bool eight_bit;                                                // the terminal's set is 8-bit
+  std::set<std::string> wide;     // UTF-8 glyphs the terminal draws two columns wide
+  std::string bytes;              // everything sent, up to the child's "END"
+  std::vector<std::string> rows;  // rows 5 to 9 of the terminal then
+};
+
+const std::string kDots(38, '.');
+
+// Each line end goes out as CR CR LF (the terminal's output processing). First a blank and a
+// return to the row's start; after a glyph of more than one ASCII byte, the next cell from the
+// row's start; the glyph in the last column with autowrap off.
+const std::string kUtf8Bytes = " \r\x1b[0m\r\r\nA\u00E9\r\x1b[2C\u2550\r\x1b[3C\u263A\r\r\n" +
+                               kDots + "\u2550\r\x1b[39C\x1b[?7l\u2591\x1b[?7h\r\r\nzEND";
+const std::string kAsciiBytes = " \r\x1b[0m\r\r\nA???\r\r\n" + kDots + "??\r\r\nzEND";
+const std::vector<std::string> kUtf8Rows = {"$ run", "", "A\u00E9\u2550\u263A",
+                                            kDots + "\u2550\u2591", "zEND"};
+const std::vector<std::string> kAsciiRows = {"$ run", "", "A???", kDots + "??", "zEND"};
+
+const EncodingCase kEncodings[] = {
+    {"utf8_terminal", true, {{"LANG", "en_US.UTF-8"}}, false, {}, kUtf8Bytes, kUtf8Rows},
+    {"utf8_terminal_c_locale", true, {{"LANG", "C"}}, false, {}, kUtf8Bytes, kUtf8Rows},
+    {"utf8_terminal_latin1_locale",
+     true,
+     {{"LANG", "de_DE.ISO-8859-1"}},
+     false,
+     {},
+     kUtf8Bytes,
+     kUtf8Rows},
+    {"c_locale_no_iutf8", false, {{"LANG", "C"}}, true, {}, kAsciiBytes, kAsciiRows},
+    {"no_locale_no_iutf8", false, {}, true, {}, kAsciiBytes, kAsciiRows},
+    {"utf8_locale_no_iutf8", false, {{"LANG", "en_US.UTF-8"}}, true, {}, kAsciiBytes, kAsciiRows},
+    {"latin1_terminal",
+     false,
+     {{"LANG", "de_DE.ISO-8859-1"}},
+     true,
+     {},
+     " \r\x1b[0m\r\r\nA\xE9\r\x1b[2C??\r\r\n" + kDots + "??\r\r\nzEND",
+     {"$ run", "", "A\xE9??", kDots + "??", "zEND"}},
+    {"lc_ctype_before_lang_an_empty_lc_all_unset",
+     false,
+     {{"LC_ALL", ""}, {"LC_CTYPE", "de_DE.ISO-8859-1"}, {"LANG", "C"}},
+     true,
+     {},
+     " \r\x1b[0m\r\r\nA\xE9\r\x1b[2C??\r\r\n" + kDots + "??\r\r\nzEND",
+     {"$ run", "", "A\xE9??", kDots + "??", "zEND"}},
+    {"koi8r_terminal_lc_all_first",
+     false,
+     {{"LC_ALL", "ru_RU.KOI8-R"}, {"LANG", "de_DE.ISO-8859-1"}},
+     true,
+     {},
+     " \r\x1b[0m\r\r\nA?\xA0\r\x1b[3C?\r\r\n" + kDots + "\xA0\r\x1b[39C?\r\r\nzEND",
+     {"$ run", "", "A?\xA0?", kDots + "\xA0?", "zEND"}},
+    // xterm -cjk_width: the four glyphs are of East Asian ambiguous width, drawn two columns wide.
+    // A glyph drawn over by the next cell is lost, the one in the last column finds no room; no
+    // row moves.
+    {"utf8_terminal_drawing_ambiguous_glyphs_wide",
+     true,
+     {{"LANG", "en_US.UTF-8"}},
+     false,
+     {"\u00E9", "\u2550", "\u263A", "\u2591"},
+     kUtf8Bytes,
+     {"$ run", "", "A  \u263A", kDots + "\u2550", "zEND"}},
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EncodingTest : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingTest, SendsTheGlyphsInTheTerminalsSetAndKeepsTheRows) {
+  const EncodingCase& c = GetParam();
+  PseudoTerminal terminal(c.iutf8);
+  terminal.Start(
+      [&c] {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+        for (const auto& [name, value] : c.environment) setenv(name, value, 1);
+        PosixConsolePort port;
+        ConsoleContext console = OpenConsole(port);
+        EndLine(console);
+        PrintText(console, "A\x82\xCD\x01");
+        EndLine(console);
+        PrintText(console, kDots + "\xCD\xB0z");
+        [[maybe_unused]] ssize_t ignored = write(1, "END", 3);
+        return std::string();
+      },
+      true);
+  ASSERT_TRUE(terminal.ReadUntil("END"));
+  terminal.Finish();
+  const std::string& output = terminal.output();
+  EXPECT_EQ(output.substr(0, output.find("END") + 3), c.bytes);
+  // The run starts below its command line, on the bottom row.
+  TerminalScreen screen(40, 10, 0, 9);
+  screen.eight_bit = c.eight_bit;
+  screen.wide = c.wide;
+  screen.Put(8, "$ run");
+  screen.Feed(output.substr(0, output.find("END") + 3));
+  std::vector<std::string> rows;
+  for (int y = 5; y < 10; ++y) rows.push_back(screen.Row(y));
+  EXPECT_EQ(rows, c.rows);
+  EXPECT_TRUE(screen.unknown.empty()) << testing::PrintToString(screen.unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, EncodingTest, testing::ValuesIn(kEncodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Output before the run, without a line end, and the rows the terminal shows after the run's
+// first line end and its banner: a console's, which leaves a blank row after a full row (its
+// cursor already stood on the next row), asking the terminal nothing.
+TEST(ConsolePtyTest, ARunAfterAFullRowLeavesTheBlankRowAConsoleLeaves) {
+  const std::pair<std::string, std::vector<std::string>> kCases[] = {
+      {std::string(40, 'x'), {"$ run", std::string(40, 'x'), "", "bannerEND"}},
+      {"xyz", {"$ run", "xyz", "bannerEND"}},
+      {"", {"$ run", "", "bannerEND"}},
+  };
+  for (const auto& [before, rows] : kCases) {
+    PseudoTerminal terminal;
+    terminal.Start(
+        [&before] {
+          [[maybe_unused]] ssize_t ignored = write(1, before.data(), before.size());
+          PosixConsolePort port;
+          ConsoleContext console = OpenConsole(port);
+          EndLine(console);
+          PrintText(console, "banner");
+          ignored = write(1, "END", 3);
+          return std::string();
+        },
+        true);
+    ASSERT_TRUE(terminal.ReadUntil("END"));
+    terminal.Finish();
+    // The command line was ended with Enter: the output starts at the start of the bottom row.
+    TerminalScreen screen(40, 10, 0, 9);
+    screen.Put(8, "$ run");
+    screen.Feed(terminal.output());
+    std::vector<std::string> shown;
+    for (int y = 10 - static_cast<int>(rows.size()); y < 10; ++y) shown.push_back(screen.Row(y));
+    EXPECT_EQ(shown, rows) << before;
+    EXPECT_EQ(screen.absolute_moves, 0);
+    EXPECT_EQ(terminal.Count("\x1b[6n"), 0);
+  }
+}
+
 // Makes TIOCSTI fail with EIO for this process and its children, as Linux does for a process
 // without CAP_SYS_ADMIN where dev.tty.legacy_tiocsti is 0. True once the refusal is in force. A
 // seccomp filter compares the request's low 32 bits (the first word of the argument on the
@@ -387,6 +538,54 @@ std::string WhatTheNextProgramReads(int lines) {
   }
   close(tty);
   return got;
+}
+
+// How a pause ends with each Enter a terminal sends: the keys it reads, and what the next program
+// that reads the terminal gets of what follows (sent once the pause is over).
+struct EnterCase {
+  const char* typed;  // at the pause, in one piece
+  const char* later;  // a little later, still at the pause
+  const char* keys;
+  const char* next_program_reads;
+};
+
+TEST(ConsolePtyTest, KeypadEnterAndCarriageReturnLineFeedEndThePauseAsEnter) {
+  const EnterCase kCases[] = {
+      {"ab\r", "", "61 62 0d ", "ls\n"},
+      {"ab\x1bOM", "", "61 62 0d ", "ls\n"},  // the keypad's Enter in application mode
+      {"ab\r\n", "", "61 62 0d ", "ls\n"},    // a terminal in newline mode
+      {"ab\r", "\n", "61 62 0d ", "\nls\n"},  // a line feed that was not there is not waited for
+      {"ab\r\nxy\r\n", "", "61 62 0d ",
+       "\nxy\r\nls\n"},  // nor taken from keys typed ahead (raw: the CR stays)
+  };
+  for (const EnterCase& c : kCases) {
+    PseudoTerminal terminal;
+    terminal.Start(
+        [&c] {
+          PosixConsolePort port;
+          const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
+          InputRecord record;
+          bool available = false;
+          port.PeekInput(keyboard, &record, &available);
+          [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
+          const std::string keys = ReadLineOfKeys(port, keyboard);
+          usleep(200 * 1000);  // the later keys arrive
+          port.CloseHandle(keyboard);
+          ignored = write(1, "DONE", 4);
+          const std::string next(c.next_program_reads);
+          return keys + "|" + WhatTheNextProgramReads(std::count(next.begin(), next.end(), '\n'));
+        },
+        true);
+    ASSERT_TRUE(terminal.ReadUntil("READY"));
+    terminal.Send(c.typed);
+    usleep(100 * 1000);
+    terminal.Send(c.later);
+    ASSERT_TRUE(terminal.ReadUntil("DONE"));
+    terminal.Send("ls\r");
+    EXPECT_EQ(terminal.Finish().report, std::string(c.keys) + "|" + c.next_program_reads)
+        << testing::PrintToString(std::string(c.typed)) << " then "
+        << testing::PrintToString(std::string(c.later));
+  }
 }
 
 // The lines of a run without a pause, as the tool prints them: a line end first, a pause of
