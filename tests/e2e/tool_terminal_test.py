@@ -657,7 +657,7 @@ class ToolTest(unittest.TestCase):
         # and a fresh line for the shell.
         text = strip_control_sequences(written)
         self.assertEqual([row.rstrip() for row in text.decode().split("\r\n")], SET_250_OVER_731 + [""])
-        self.assertLessEqual(len(written), 1.25 * len(text),
+        self.assertLessEqual(len(written), 1.10 * len(text),
                              "%d bytes written for %d bytes of text: %r" % (len(written), len(text), written))
 
     # --- real file faults ---
