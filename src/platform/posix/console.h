@@ -1,8 +1,8 @@
 // The console port over a terminal. The screen is the terminal behind the handle (a file
 // descriptor that isatty() accepts); the ScreenStream turns the console writer's cells, scrolls and
 // cursor into the bytes the terminal shows them by (relative moves only, each cell byte as its
-// code page 437 glyph), so the port never asks the terminal anything and never reads from it
-// outside the pause.
+// code page 437 glyph in the terminal's character set), so the port never asks the terminal
+// anything and never reads from it outside the pause.
 //
 // The keyboard is the controlling terminal (/dev/tty). It is raw only from the start of the pause
 // to the end of the process; keys typed before the pause wait in the terminal's input queue, as
