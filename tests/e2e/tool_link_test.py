@@ -288,6 +288,13 @@ class LinkTest(unittest.TestCase):
                 with open(os.path.join(self.bbs, "MYSTIC.DAT"), "rb") as f:
                     self.assertEqual(f.read(), BEFORE)
 
+    def test_a_file_without_write_bits_is_read_only_for_root_too(self):
+        path = os.path.join(self.system, "MYSTIC.DAT")
+        os.rename(self.make_file("root"), path)
+        os.chmod(path, 0o444)
+        self.assertEqual(self.run_tool("250", cwd=self.system), 70)
+        self.assertEqual(self.read(path), BEFORE)
+
     def test_dangling_link_ends_in_2_and_creates_nothing(self):
         target = os.path.join(self.system, "new.dat")
         self.make_link(target, "bbs")
