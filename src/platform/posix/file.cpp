@@ -75,8 +75,8 @@ bool StandsIn(int fd) {
   return flags >= 0 && (flags & O_PATH) != 0;
 }
 
-// What a write is about to replace: the file's length, the position and the bytes there. Only
-// for a regular file; `saved` is false for anything else (a pipe or device keeps no bytes).
+// What a write is about to replace: the file's length, the position and the bytes there (only
+// regular files are written); `saved` is false when they could not be read.
 struct ReplacedBytes {
   bool saved = false;
   off_t length = 0;
@@ -88,9 +88,7 @@ ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
   ReplacedBytes replaced;
   struct stat status;
   replaced.position = lseek(fd, 0, SEEK_CUR);
-  if (replaced.position < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return replaced;
-  }
+  if (replaced.position < 0 || fstat(fd, &status) != 0) return replaced;
   replaced.length = status.st_size;
   const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
   replaced.bytes.resize(static_cast<size_t>(present));
@@ -261,7 +259,8 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
   }
   const off_t position = lseek(Fd(file), offset, SEEK_SET);
   // A pipe, terminal or socket has no file pointer (nor has the descriptor standing for one);
-  // Windows quietly ignores a move on such a handle, and so does this port. Telling it from a disk file is the caller's job (FileType).
+  // Windows quietly ignores a move on such a handle, and so does this port. Telling it from a disk
+  // file is the caller's job (FileType).
   if (position < 0 && (errno == ESPIPE || StandsIn(Fd(file)))) return static_cast<uint32_t>(low);
   if (position < 0) {
     Fail(errno);
@@ -314,7 +313,7 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
   if (error == 0 && result.written == count) error = FlushToDisk(Fd(file));
   if (error == 0 && result.written == count) error = FlushNewFilesFolder(Fd(file));
   if ((error != 0 || result.written < count) && PutBack(Fd(file), replaced, result.written)) {
-    FlushToDisk(Fd(file));  // the old bytes too; the first failure is the one reported
+    FlushToDisk(Fd(file));             // the old bytes too; the first failure is the one reported
     return error == 0 || Fail(error);  // nothing of the new bytes is left: 0 transferred
   }
   if (transferred != nullptr) *transferred = static_cast<uint32_t>(result.written);

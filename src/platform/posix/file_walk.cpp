@@ -133,9 +133,8 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   }
   if (S_ISLNK(status.st_mode)) {
     std::string target;
-    const int error = static_cast<int>(walk->links.size()) >= kLinkHopLimit
-                          ? ELOOP
-                          : ReadHeldLink(fd, &target);
+    const int error =
+        static_cast<int>(walk->links.size()) >= kLinkHopLimit ? ELOOP : ReadHeldLink(fd, &target);
     const bool confined = OwnersAreMadeUp(fd);
     close(fd);
     if (error != 0) return error;

@@ -61,12 +61,12 @@ int HoldFile(int start, const std::string& path, HeldFile* held,
 // Opens the held file with `flags` (access mode and open flags, never O_CREAT) through its own
 // descriptor. Anything but a regular file or a folder is not opened: `fd` is then a copy of its
 // O_PATH descriptor, which tells its type and reads and writes nothing. A regular file without
-// any write bit is refused for writing (EACCES), also to root. Where /proc is not mounted the name is opened again in its folder instead, but only
-// in a folder that no one but the running user and root may change; elsewhere that is refused
-// (EACCES), as the judged file could not be told from one swapped in. A held name without an entry
-// is created (exclusively); when another process created it first (EEXIST), the new entry is held
-// and judged like any other, then opened. Returns 0 and the descriptor, with `existed` false for
-// a new file, else the errno.
+// any write bit is refused for writing (EACCES), also to root. Where /proc is not mounted the name
+// is opened again in its folder instead, but only in a folder that no one but the running user and
+// root may change; elsewhere that is refused (EACCES), as the judged file could not be told from
+// one swapped in. A held name without an entry is created (exclusively); when another process
+// created it first (EEXIST), the new entry is held and judged like any other, then opened. Returns
+// 0 and the descriptor, with `existed` false for a new file, else the errno.
 int OpenHeldFile(HeldFile* held, int flags, int* fd, bool* existed);
 
 }  // namespace dunrovik

@@ -1,8 +1,8 @@
 // The file port under kernel filters: the count's flush to the disk (and a new file's folder's)
 // seen from outside, and a walk to the data file where openat2 is refused (as kernels without it
 // and container sandboxes refuse it). A seccomp filter stops the process at the flush so the test
-// can look at the file, then answers the flush as the kernel would, or with a failure. User-mode emulation runs no seccomp filters, so these
-// tests are built for native builds only.
+// can look at the file, then answers the flush as the kernel would, or with a failure. User-mode
+// emulation runs no seccomp filters, so these tests are built for native builds only.
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -256,8 +256,8 @@ TEST_P(PosixFileWithoutOpenat2Test, TheWalkJudgesAlike) {
   EXPECT_EQ(result.report, "refused:5 opened ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, PosixFileWithoutOpenat2Test, testing::Values(ENOSYS, EPERM,
-                                                                                 EINVAL),
+INSTANTIATE_TEST_SUITE_P(Refusals, PosixFileWithoutOpenat2Test,
+                         testing::Values(ENOSYS, EPERM, EINVAL),
                          [](const auto& info) { return std::string(strerrorname_np(info.param)); });
 
 }  // namespace
