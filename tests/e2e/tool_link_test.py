@@ -2,19 +2,26 @@
 """End-to-end runs of the built Linux tool, as root, in a BBS directory owned by the BBS user
 (uid 65534) whose data file is a symbolic link (planted by the BBS user, or set up by root), a
 chain of links, a link through a folder the BBS user replaced, or a hard link to a file of root's;
-and runs under a file-size limit that lets only part of the count in.
+runs under a file-size limit that lets only part of the count in; runs on a FUSE filesystem that
+makes up the owners it shows; and runs in a user namespace, as in a container.
 
 Usage: tool_link_test.py [--emulator COMMAND] <path to dunrovik>
 Runs the tool without a terminal and checks its exit code, the bytes of the file the link leads to
-and the entries of the BBS directory. Needs root, setpriv and prlimit (else it reports itself
-skipped, 77). With --emulator the tool of a cross build runs through that command prefix.
+and the entries of the BBS directory. Needs root, setpriv, prlimit, unshare, /dev/fuse and
+python3-fusepy (else it reports itself skipped, 77). With --emulator the tool of a cross build runs
+through that command prefix.
 """
+import contextlib
+import ctypes
+import errno
 import os
 import shlex
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True  # no compiled cache of the helper in the source tree
@@ -59,6 +66,14 @@ def hard_link(name):
     return lambda test, victim: os.link(victim, os.path.join(test.bbs, name))
 
 
+def hard_link_in_shared_root_folder(test, victim):
+    """Root's BBS folder that the BBS user's group may write (set-group-id, the common layout),
+    holding a hard link to root's file."""
+    os.chown(test.bbs, 0, BBS_USER)
+    os.chmod(test.bbs, 0o2775)
+    os.link(victim, os.path.join(test.bbs, "MYSTIC.DAT"))
+
+
 def own_file(test, victim):
     """The BBS user's own plain data file: the control."""
     path = test.make_file("bbs")
@@ -71,8 +86,62 @@ HOSTILE_CASES = [
     ("data folder swapped for a link to root's folder", data_folder_swapped, 70),
     ("hard link to root's file", hard_link("MYSTIC.DAT"), 70),
     ("hard link to root's file, found ignoring case", hard_link("mystic.dat"), 70),
+    ("hard link to root's file in root's folder the bbs group writes",
+     hard_link_in_shared_root_folder, 70),
     ("the bbs user's own file", own_file, 0),
 ]
+
+
+MADE_UP_OWNERS_FS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "made_up_owners_fs.py")
+FUSE_PYTHON = "/usr/bin/python3"  # the system's Python, for which python3-fusepy is installed
+OTHER_USER = 65533  # a user who is neither root nor the BBS user
+
+
+@contextlib.contextmanager
+def made_up_owners(backing, owner):
+    """Mounts a FUSE view of `backing` on which every entry seems to belong to `owner`; yields
+    the mount point, and unmounts it however the block ends."""
+    mount_point = tempfile.mkdtemp(prefix="dunrovik-fuse-")
+    server = subprocess.Popen([FUSE_PYTHON, MADE_UP_OWNERS_FS, backing, mount_point,
+                               str(owner)], stdin=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 20
+        while not os.path.ismount(mount_point) and server.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("the FUSE filesystem was not mounted")
+            time.sleep(0.05)
+        if server.poll() is not None:
+            raise AssertionError("the FUSE filesystem ended with %d" % server.returncode)
+        yield mount_point
+    finally:
+        subprocess.run(["umount", "--lazy", mount_point], stderr=subprocess.DEVNULL)
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        os.rmdir(mount_point)
+
+
+def refuse_openat2():
+    """Makes the process's filter answer openat2 with EPERM, as container sandboxes that do not
+    know it answer it (syscall 437 on every Linux architecture)."""
+    program = b"".join(struct.pack("=HBBI", *op) for op in (
+        (0x20, 0, 0, 0),                        # load the syscall number
+        (0x15, 0, 1, 437),                      # openat2?
+        (0x06, 0, 0, 0x00050000 | errno.EPERM),  # then fail with EPERM
+        (0x06, 0, 0, 0x7FFF0000)))              # else allow
+    buffer = ctypes.create_string_buffer(program)
+
+    class SockFprog(ctypes.Structure):
+        _fields_ = [("len", ctypes.c_ushort), ("filter", ctypes.c_void_p)]
+
+    fprog = SockFprog(len(program) // 8, ctypes.addressof(buffer))
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
+    if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 or \
+            libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, ctypes.byref(fprog), 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "seccomp filter")
 
 
 class LinkTest(unittest.TestCase):
@@ -108,19 +177,83 @@ class LinkTest(unittest.TestCase):
             os.chown(path, BBS_USER, BBS_USER)
         return path
 
-    def make_link(self, target, owner, name="MYSTIC.DAT"):
-        """A symbolic link `name` in the BBS directory to `target`, made by `owner`."""
+    def make_link(self, target, owner, name="MYSTIC.DAT", bbs_user=BBS_USER):
+        """A symbolic link `name` in the BBS directory to `target`, made by `owner` ("bbs": the
+        BBS user, uid `bbs_user`)."""
         prefix = AS_BBS_USER if owner == "bbs" else []
+        if owner == "bbs" and bbs_user != BBS_USER:
+            prefix = ["setpriv", "--reuid=%d" % bbs_user, "--regid=%d" % bbs_user,
+                      "--clear-groups"]
         subprocess.run([*prefix, "ln", "-s", target, name], cwd=self.bbs, check=True)
         self.assertEqual(os.lstat(os.path.join(self.bbs, name)).st_uid,
-                         BBS_USER if owner == "bbs" else 0)
+                         bbs_user if owner == "bbs" else 0)
 
-    def run_tool(self, argument, prefix=()):
-        done = subprocess.run([*prefix, *EMULATOR, TOOL, argument], cwd=self.bbs,
+    def run_tool(self, argument, prefix=(), cwd=None, preexec_fn=None):
+        done = subprocess.run([*prefix, *EMULATOR, TOOL, argument], cwd=cwd or self.bbs,
                               stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              start_new_session=True, timeout=60)
+                              start_new_session=True, timeout=60, preexec_fn=preexec_fn)
         return done.returncode
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_on_a_filesystem_that_makes_up_owners_links_stay_on_it(self):
+        # Each case: the owner the filesystem shows for every entry, the link's target (a file
+        # of root's elsewhere, or the BBS user's file beside the link) and the exit code.
+        cases = [
+            ("the bbs user's link to root's file, shown as root's", 0, "victim", 70),
+            ("the bbs user's link to a file beside it, shown as root's", 0, "beside", 0),
+            ("the bbs user's link to a file beside it, shown as a stranger's", OTHER_USER,
+             "beside", 0),
+            ("the bbs user's link to root's file, shown as a stranger's", OTHER_USER, "victim",
+             70),
+        ]
+        for title, shown_owner, target, code in cases:
+            with self.subTest(title):
+                self.fresh_directories()
+                victim = self.make_file("root")
+                beside = self.make_file("bbs")
+                self.make_link(victim if target == "victim" else "real.dat", "bbs")
+                with made_up_owners(self.bbs, shown_owner) as view:
+                    self.assertEqual(os.lstat(os.path.join(view, "MYSTIC.DAT")).st_uid,
+                                     shown_owner)
+                    self.assertEqual(self.run_tool("250", cwd=view), code)
+                self.assertEqual(self.read(victim), BEFORE)
+                self.assertEqual(self.read(beside), AFTER if target == "beside" else BEFORE)
+
+    def test_in_a_user_namespace_as_in_a_container(self):
+        # Root runs in a user namespace of its own (root mapped to root), where openat2 is refused
+        # as a container's filter refuses it. The BBS user (uid 65533 outside) is not mapped, so
+        # its entries show as 65534 there. Each case: what the data file is, and the exit code.
+        cases = [
+            ("root's own file in root's folder", "own", 0),
+            ("the bbs user's link to root's file", "planted link", 70),
+            ("no data file", "missing", 2),
+            ("root's file without write bits", "read-only", 70),
+        ]
+        filtered = refuse_openat2 if not EMULATOR else None  # emulators run no filters
+        for title, kind, code in cases:
+            with self.subTest(title):
+                self.fresh_directories()
+                os.chown(self.bbs, OTHER_USER, OTHER_USER)
+                victim = self.make_file("root")
+                if kind in ("own", "read-only"):
+                    os.rename(victim, os.path.join(self.system, "MYSTIC.DAT"))
+                    victim = os.path.join(self.system, "MYSTIC.DAT")
+                    os.chmod(victim, 0o600 if kind == "own" else 0o444)
+                elif kind == "planted link":
+                    self.make_link(victim, "bbs", bbs_user=OTHER_USER)
+                folder = self.bbs if kind == "planted link" else self.system
+                if kind == "missing":
+                    os.remove(victim)
+                self.assertEqual(self.run_tool("250", ["unshare", "-Ur"], cwd=folder,
+                                               preexec_fn=filtered), code)
+                if kind != "missing":
+                    self.assertEqual(self.read(victim), AFTER if code == 0 else BEFORE)
+                self.assertEqual(os.listdir(self.system), [] if kind == "missing" else
+                                 [os.path.basename(victim)])
 
     def test_links_are_followed_only_as_the_rule_allows(self):
         for title, link_owner, file_owner, name, code in CASES:
@@ -155,6 +288,13 @@ class LinkTest(unittest.TestCase):
                 with open(os.path.join(self.bbs, "MYSTIC.DAT"), "rb") as f:
                     self.assertEqual(f.read(), BEFORE)
 
+    def test_a_file_without_write_bits_is_read_only_for_root_too(self):
+        path = os.path.join(self.system, "MYSTIC.DAT")
+        os.rename(self.make_file("root"), path)
+        os.chmod(path, 0o444)
+        self.assertEqual(self.run_tool("250", cwd=self.system), 70)
+        self.assertEqual(self.read(path), BEFORE)
+
     def test_dangling_link_ends_in_2_and_creates_nothing(self):
         target = os.path.join(self.system, "new.dat")
         self.make_link(target, "bbs")
@@ -166,8 +306,19 @@ class LinkTest(unittest.TestCase):
 SKIPPED = 77  # CTest reports the test as skipped (SKIP_RETURN_CODE)
 
 if __name__ == "__main__":
-    if os.geteuid() != 0 or shutil.which("setpriv") is None or shutil.which("prlimit") is None:
-        print("needs root, setpriv and prlimit (scripts/install-deps installs them)")
+    if os.geteuid() != 0 or any(shutil.which(tool) is None
+                                for tool in ("setpriv", "prlimit", "unshare", "umount")):
+        print("needs root, setpriv, prlimit, unshare and umount (scripts/install-deps installs "
+              "them)")
+        sys.exit(SKIPPED)
+    if not os.path.exists("/dev/fuse"):
+        print("needs /dev/fuse, for a FUSE filesystem")
+        sys.exit(SKIPPED)
+    if subprocess.run([FUSE_PYTHON, "-c", "import fusepy"], capture_output=True).returncode:
+        print("needs python3-fusepy (scripts/install-deps installs it)")
+        sys.exit(SKIPPED)
+    if subprocess.run(["unshare", "-Ur", "true"], capture_output=True).returncode:
+        print("this system refuses user namespaces (unshare -Ur)")
         sys.exit(SKIPPED)
     if sys.argv[1] == "--emulator":
         EMULATOR = shlex.split(sys.argv.pop(2))

@@ -324,7 +324,8 @@ class LoadTest(unittest.TestCase):
 
         self.assertEqual(end(), "70")
         self.assertEqual(self.read_data(), before)
-        # Released: root may write the read-only file, and now nothing holds it.
+        # Released: nothing holds it now, and once writable root's run updates it.
+        os.chmod(self.path, 0o644)
         self.assertEqual(self.run_once("9"), 0)
         self.assertEqual(field_value(self.read_data()), 9)
 

@@ -63,17 +63,20 @@ uint32_t HoldExclusively(int fd, FileAccess access) {
   return 0;
 }
 
-// Opened non-blocking so that neither a FIFO nor another process's lease can stall the open;
-// only a FIFO stays non-blocking, so its reads cannot hang.
-void MakeBlockingUnlessFifo(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) return;
+// Opened non-blocking so that another process's lease cannot stall the open.
+void MakeBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// What a write is about to replace: the file's length, the position and the bytes there. Only
-// for a regular file; `saved` is false for anything else (a pipe or device keeps no bytes).
+// True for the O_PATH descriptor that stands for a FIFO, device or socket (see OpenHeldFile).
+bool StandsIn(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_PATH) != 0;
+}
+
+// What a write is about to replace: the file's length, the position and the bytes there (only
+// regular files are written); `saved` is false when they could not be read.
 struct ReplacedBytes {
   bool saved = false;
   off_t length = 0;
@@ -85,9 +88,7 @@ ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
   ReplacedBytes replaced;
   struct stat status;
   replaced.position = lseek(fd, 0, SEEK_CUR);
-  if (replaced.position < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return replaced;
-  }
+  if (replaced.position < 0 || fstat(fd, &status) != 0) return replaced;
   replaced.length = status.st_size;
   const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
   replaced.bytes.resize(static_cast<size_t>(present));
@@ -110,11 +111,18 @@ bool PutBack(int fd, const ReplacedBytes& replaced, size_t written) {
   return lseek(fd, replaced.position, SEEK_SET) == replaced.position && ok;
 }
 
-// Waits until the data written is on the disk. A file that cannot be synced (EINVAL, EROFS: a
-// special file) is no failure; a write-back error is, with its own number (EIO, ENOSPC, EDQUOT).
+// Waits until the data written is on the disk. Only regular files are written, so every failure
+// counts, with its own number (EIO, ENOSPC, EDQUOT, and EROFS or EINVAL where the filesystem
+// cannot sync).
 int FlushToDisk(int fd) {
-  if (fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
-  return errno;
+  return fdatasync(fd) == 0 ? 0 : errno;
+}
+
+// Waits until a new file's entry in its folder is on the disk. A folder that cannot be synced
+// (EINVAL) keeps its entries by other means, so that is no failure.
+int FlushFolder(int folder) {
+  if (folder < 0) return -folder;  // the folder could not be opened: minus that errno
+  return fsync(folder) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 }  // namespace
@@ -200,8 +208,13 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
     last_error_ = refusal;
     return kInvalidFileHandle;
   }
-  MakeBlockingUnlessFifo(fd);
+  MakeBlocking(fd);
   leased_.push_back(fd);
+  // A folder is flushed through a descriptor that can read it; an O_PATH one cannot be flushed.
+  if (!existed) {
+    const int folder = openat(held.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    new_files_.push_back({fd, folder >= 0 ? folder : -errno});
+  }
   last_error_ = existed ? kWindowsAlreadyExists : 0;  // as an OPEN_ALWAYS open reports it
   return fd;
 }
@@ -245,9 +258,10 @@ uint32_t PosixFilePort::SetPosition(FileHandle file, int32_t low, int32_t* high)
     return kInvalidSetFilePointer;
   }
   const off_t position = lseek(Fd(file), offset, SEEK_SET);
-  // A pipe, terminal or socket has no file pointer; Windows quietly ignores a move on such a
-  // handle, and so does this port. Telling it from a disk file is the caller's job (FileType).
-  if (position < 0 && errno == ESPIPE) return static_cast<uint32_t>(low);
+  // A pipe, terminal or socket has no file pointer (nor has the descriptor standing for one);
+  // Windows quietly ignores a move on such a handle, and so does this port. Telling it from a disk
+  // file is the caller's job (FileType).
+  if (position < 0 && (errno == ESPIPE || StandsIn(Fd(file)))) return static_cast<uint32_t>(low);
   if (position < 0) {
     Fail(errno);
     return kInvalidSetFilePointer;
@@ -297,16 +311,33 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
   const WriteResult result = WriteAll(Fd(file), source, count);
   int error = result.error;
   if (error == 0 && result.written == count) error = FlushToDisk(Fd(file));
+  if (error == 0 && result.written == count) error = FlushNewFilesFolder(Fd(file));
   if ((error != 0 || result.written < count) && PutBack(Fd(file), replaced, result.written)) {
+    FlushToDisk(Fd(file));             // the old bytes too; the first failure is the one reported
     return error == 0 || Fail(error);  // nothing of the new bytes is left: 0 transferred
   }
   if (transferred != nullptr) *transferred = static_cast<uint32_t>(result.written);
   return error == 0 || Fail(error);
 }
 
+int PosixFilePort::FlushNewFilesFolder(int fd) {
+  const auto created = std::ranges::find(new_files_, fd, &NewFile::fd);
+  if (created == new_files_.end()) return 0;
+  const int error = FlushFolder(created->folder);
+  if (error != 0) return error;
+  close(created->folder);
+  new_files_.erase(created);
+  return 0;
+}
+
 bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
   std::erase(leased_, Fd(file));
+  const auto created = std::ranges::find(new_files_, Fd(file), &NewFile::fd);
+  if (created != new_files_.end()) {
+    if (created->folder >= 0) close(created->folder);
+    new_files_.erase(created);
+  }
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;

@@ -11,11 +11,17 @@
 // the data file in lower case.
 // The way to the file is walked and judged before anything is opened (see file_walk.h): a symbolic
 // link on the way is followed only when it belongs to the user the tool runs as, to root, or to
-// the owner of the file at the end, and a file with more than one name only when it belongs to the
-// owner of the folder holding the name used. So whoever can change a BBS folder cannot turn a run
-// as root against a file that user could not write. Anything else is refused as access denied.
-// A write of the count is all or nothing: it is on the disk when the write reports success, and
-// a write that fails part way leaves the file's bytes and length as they were.
+// the owner of the file at the end (on a filesystem that does not keep owners, only to a file on
+// the same filesystem), and a file with more than one name only when it belongs to the owner of
+// the folder holding the name used and no one else may write that folder. So whoever can change a
+// BBS folder cannot turn a run as root against a file that user could not write. Anything else is
+// refused as access denied. A write of the count is all or nothing: it is on the disk when the
+// write reports success (for a file the port created, its folder entry too), and a write that fails
+// part way, or whose flush fails, leaves the file's bytes and length as they were. Only a regular
+// file is opened: for a FIFO, device or socket Open hands out a descriptor that stands for it
+// without opening it, which FileType tells apart and which reads and writes nothing. A regular file
+// without any write bit is read-only for every user, root included, as the read-only attribute is
+// on Windows.
 #pragma once
 
 #include <sys/types.h>
@@ -69,14 +75,23 @@ class PosixFilePort : public FilePort {
   // The path that Open uses for `name`: the entry FindFirst found for it, else the entry the
   // lookup finds now, else the name itself (a new file).
   std::string OpenPath(const char* name);
+  // Flushes the folder of a file this port created, once, after the file's first flushed write.
+  // Returns 0 or the errno.
+  int FlushNewFilesFolder(int fd);
+
+  struct NewFile {
+    int fd;      // the created file
+    int folder;  // its folder, opened for reading; minus the errno when that failed
+  };
 
   uint32_t last_error_ = 0;
   FindHandle finds_issued_ = 0;
-  std::string found_name_;   // the name of the last successful FindFirst
-  std::string found_path_;   // and the entry it found
-  std::vector<int> leased_;  // open descriptors that may hold a lease
-  HeldFile retry_;           // the file of the last refused read-write open
-  std::string retry_name_;   // and the name it was opened by
+  std::string found_name_;          // the name of the last successful FindFirst
+  std::string found_path_;          // and the entry it found
+  std::vector<int> leased_;         // open descriptors that may hold a lease
+  HeldFile retry_;                  // the file of the last refused read-write open
+  std::string retry_name_;          // and the name it was opened by
+  std::vector<NewFile> new_files_;  // created files whose folder is not flushed yet
 };
 
 // Looks `name` up: the exact name, else the single directory entry (of the name's directory) that

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,16 +19,52 @@ namespace {
 
 constexpr int kHoldFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
+// Whether openat2 serves this process: decided by its first answer in each process, since a
+// kernel without it answers ENOSYS and a sandbox's filter that does not know it answers EPERM or
+// EINVAL, to every call alike.
+struct Openat2Use {
+  pid_t decided_in = 0;  // the process that decided; a child decides again
+  bool serves = false;
+};
+Openat2Use openat2_use;
+
+bool RefusedAsUnknown(int error) {
+  return error == ENOSYS || error == EPERM || error == EINVAL;
+}
+
 // Opens the single name `name` in `folder` without following it.
 int OpenStep(int folder, const std::string& name, StepOpen step_open) {
-  if (step_open == StepOpen::kKernelChecked) {
+  const bool undecided = openat2_use.decided_in != getpid();
+  if (step_open == StepOpen::kKernelChecked && (undecided || openat2_use.serves)) {
     open_how how = {};
     how.flags = kHoldFlags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    if (undecided) openat2_use = {getpid(), fd >= 0 || !RefusedAsUnknown(errno)};
+    if (openat2_use.serves) return static_cast<int>(fd);
   }
   return openat(folder, name.c_str(), kHoldFlags);
+}
+
+// Filesystems that do not keep an owner per file in the kernel: FUSE (ntfs-3g, bindfs, sshfs,
+// virtiofs), CIFS and SMB2, 9p, vboxsf, and FAT, exFAT and NTFS, whose owners come from mount
+// options. The owner of a link there tells nothing about who made it.
+bool OwnersAreMadeUp(int fd) {
+  constexpr uint32_t kMadeUpOwners[] = {
+      0x65735546,  // FUSE
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x517B,      // SMB
+      0x01021997,  // 9p
+      0x786F4256,  // vboxsf
+      0x4D44,      // FAT
+      0x2011BAB0,  // exFAT
+      0x5346544E,  // NTFS, NTFS3
+  };
+  struct statfs filesystem;
+  if (fstatfs(fd, &filesystem) != 0) return true;  // unknown: judged the stricter way
+  return std::ranges::find(kMadeUpOwners, static_cast<uint32_t>(filesystem.f_type)) !=
+         std::end(kMadeUpOwners);
 }
 
 // Puts the names of `path` in front of the names still to walk, in their order.
@@ -60,11 +97,19 @@ void Replace(int* fd, int replacement) {
   *fd = replacement;
 }
 
-// The walk's state: the folder reached, the names still to walk, the owners of the links met.
+// A link met on the way: its owner, and on a filesystem whose owners are made up, its
+// filesystem, which the walk must then not leave.
+struct LinkMet {
+  uid_t owner = 0;
+  bool confined = false;
+  dev_t device = 0;
+};
+
+// The walk's state: the folder reached, the names still to walk, the links met.
 struct Walk {
   int folder = -1;
   std::deque<std::string> names;
-  std::vector<uid_t> link_owners;
+  std::vector<LinkMet> links;
 };
 
 // Takes one step: the next name in the walk's folder. A link puts its target's names in front
@@ -76,7 +121,7 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   const bool last = walk->names.empty();
   const int fd = OpenStep(walk->folder, name, step_open);
   if (fd < 0) {
-    if (errno != ENOENT || !last || !walk->link_owners.empty()) return errno;
+    if (errno != ENOENT || !last || !walk->links.empty()) return errno;
     held->name = name;  // no entry: one may be created here
     return 0;
   }
@@ -88,12 +133,12 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   }
   if (S_ISLNK(status.st_mode)) {
     std::string target;
-    const int error = static_cast<int>(walk->link_owners.size()) >= kLinkHopLimit
-                          ? ELOOP
-                          : ReadHeldLink(fd, &target);
+    const int error =
+        static_cast<int>(walk->links.size()) >= kLinkHopLimit ? ELOOP : ReadHeldLink(fd, &target);
+    const bool confined = OwnersAreMadeUp(fd);
     close(fd);
     if (error != 0) return error;
-    walk->link_owners.push_back(status.st_uid);
+    walk->links.push_back({status.st_uid, confined, status.st_dev});
     if (target.starts_with('/')) Replace(&walk->folder, open("/", kHoldFlags | O_DIRECTORY));
     if (walk->folder < 0) return errno;
     PushNames(target, &walk->names);
@@ -108,16 +153,33 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   return 0;
 }
 
+// Whether the link may lead to `file`: on a filesystem whose owners are made up, only when the
+// file is on that filesystem; elsewhere when it belongs to the runner, to root or to the file's
+// owner.
+bool MayLead(const LinkMet& link, const struct stat& file) {
+  if (link.confined) return link.device == file.st_dev;
+  return link.owner == geteuid() || link.owner == 0 || link.owner == file.st_uid;
+}
+
+// Whether no one but its owner could have given `file` the name it has in `folder`: the folder's
+// owner owns the file and no one else may write the folder (with an ACL the group bits are its
+// mask, so the mode alone decides).
+bool NamedByTheFoldersOwner(const struct stat& file, const struct stat& folder) {
+  return file.st_uid == folder.st_uid && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The rule for the links met on the way and for a file with more than one name.
-int Judge(const std::vector<uid_t>& link_owners, const HeldFile& held) {
+int Judge(const std::vector<LinkMet>& links, const HeldFile& held) {
   if (held.file < 0) return 0;
   struct stat file;
   struct stat folder;
   if (fstat(held.file, &file) != 0 || fstat(held.folder, &folder) != 0) return errno;
-  for (const uid_t owner : link_owners) {
-    if (owner != geteuid() && owner != 0 && owner != file.st_uid) return EACCES;
+  for (const LinkMet& link : links) {
+    if (!MayLead(link, file)) return EACCES;
   }
-  if (S_ISREG(file.st_mode) && file.st_nlink > 1 && file.st_uid != folder.st_uid) return EACCES;
+  if (S_ISREG(file.st_mode) && file.st_nlink > 1 && !NamedByTheFoldersOwner(file, folder)) {
+    return EACCES;
+  }
   return 0;
 }
 
@@ -144,8 +206,20 @@ bool SameFile(int first, int second) {
          a.st_ino == b.st_ino;
 }
 
-// Opens the judged file through its O_PATH descriptor.
+// Opens the judged file through its O_PATH descriptor. Anything but a regular file or a folder
+// is not opened: a copy of the O_PATH descriptor stands for it. A regular file that no one may
+// write is refused for writing, to root too.
 int Reopen(const HeldFile& held, int flags, int* fd) {
+  struct stat status;
+  if (fstat(held.file, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    *fd = fcntl(held.file, F_DUPFD_CLOEXEC, 0);
+    return *fd < 0 ? errno : 0;
+  }
+  if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(status.st_mode) &&
+      (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return EACCES;
+  }
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", held.file);
   *fd = open(path, flags | O_CLOEXEC);
@@ -185,7 +259,7 @@ int HoldFile(int start, const std::string& path, HeldFile* held, StepOpen step_o
   int error = walk.names.empty() ? ENOENT : 0;
   while (error == 0 && !walk.names.empty()) error = Step(&walk, step_open, held);
   held->folder = walk.folder;
-  if (error == 0) error = Judge(walk.link_owners, *held);
+  if (error == 0) error = Judge(walk.links, *held);
   if (error != 0) held->Reset();
   return error;
 }

@@ -1,8 +1,8 @@
-// The file port under kernel filters: the count's flush to the disk seen from outside, and a walk
-// to the data file where openat2 is refused (as container runtimes have refused it). A seccomp
-// filter stops the process at the flush so the test can look at the file, then answers the flush
-// as the kernel would, or with a failure. User-mode emulation runs no seccomp filters, so these
-// tests are built for native builds only.
+// The file port under kernel filters: the count's flush to the disk (and a new file's folder's)
+// seen from outside, and a walk to the data file where openat2 is refused (as kernels without it
+// and container sandboxes refuse it). A seccomp filter stops the process at the flush so the test
+// can look at the file, then answers the flush as the kernel would, or with a failure. User-mode
+// emulation runs no seccomp filters, so these tests are built for native builds only.
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -48,42 +50,61 @@ constexpr char kAfter[] = "012345678WXYZdef";
 
 struct FlushCase {
   const char* title;
-  int answer;          // the flush's failure; 0: the kernel's own flush runs
-  const char* report;  // what the write reports
+  int answer;          // the first flush's failure; 0: the kernel's own flush runs
+  const char* report;  // what the flushes found and what the write reports
   const char* file;    // the file after the run
 };
 
+// Every failure of the flush is the write's, with its number in the failure mapping; the old
+// bytes go back and are flushed in turn.
 const FlushCase kFlushCases[] = {
-    {"flushed", 0, "write:1 count:4 code:0", kAfter},
-    // A file that cannot be synced (a special file) is no failure.
-    {"cannot_be_synced", EINVAL, "write:1 count:4 code:0", kAfter},
-    // A write-back failure is the write's, with its number in the failure mapping; the old bytes
-    // go back.
-    {"write_back_failed", EIO, "write:0 count:0 code:31", kBefore},
-    {"disk_full", ENOSPC, "write:0 count:0 code:112", kBefore},
-    {"quota_exceeded", EDQUOT, "write:0 count:0 code:112", kBefore},
+    {"flushed", 0, "flush found WXYZ, write:1 count:4 code:0", kAfter},
+    {"write_back_failed", EIO, "flush found WXYZ, flush found 9abc, write:0 count:0 code:31",
+     kBefore},
+    {"disk_full", ENOSPC, "flush found WXYZ, flush found 9abc, write:0 count:0 code:112", kBefore},
+    {"quota_exceeded", EDQUOT, "flush found WXYZ, flush found 9abc, write:0 count:0 code:112",
+     kBefore},
+    // A filesystem remounted read-only after an error, and one that cannot flush this file.
+    {"remounted_read_only", EROFS, "flush found WXYZ, flush found 9abc, write:0 count:0 code:19",
+     kBefore},
+    {"cannot_be_synced", EINVAL, "flush found WXYZ, flush found 9abc, write:0 count:0 code:87",
+     kBefore},
 };
 
 void PrintTo(const FlushCase& flush, std::ostream* out) {
   *out << flush.title;
 }
 
-// Answers the first flush of the filtered thread with `answer` (0: lets the kernel's run), after
-// reading the count field of `file` as the flush finds it; "no flush" when `done` is written
-// first.
-std::string AnswerTheFlush(int listener, int file, int done, int answer) {
+// Waits for the next filtered call; false when `done` is written first (or after 10 s).
+bool NextCall(int listener, int done, seccomp_notif* request) {
   pollfd waits[2] = {{listener, POLLIN, 0}, {done, POLLIN, 0}};
-  if (poll(waits, 2, 10000) <= 0 || (waits[0].revents & POLLIN) == 0) return "no flush";
-  seccomp_notif request = {};
-  if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) return "no request";
-  char field[4] = {};
-  const ssize_t got = pread(file, field, sizeof field, 9);
+  if (poll(waits, 2, 10000) <= 0 || (waits[0].revents & POLLIN) == 0) return false;
+  *request = {};
+  return ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, request) == 0;
+}
+
+// Answers a filtered call with the failure `answer`, or lets the kernel run it (0).
+void Answer(int listener, const seccomp_notif& request, int answer) {
   seccomp_notif_resp response = {};
   response.id = request.id;
   response.error = -answer;
   if (answer == 0) response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
   ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
-  return "flush found " + std::string(field, got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+// Answers the flushes of the filtered thread until `done` is written: the first with `answer`
+// (0: lets the kernel's run), the others with the kernel's; says for each what the count field
+// of `file` held when it came ("no flush" for none).
+std::string AnswerTheFlushes(int listener, int file, int done, int answer) {
+  std::string seen;
+  seccomp_notif request;
+  for (int flushes = 0; NextCall(listener, done, &request); ++flushes) {
+    char field[4] = {};
+    const ssize_t got = pread(file, field, sizeof field, 9);
+    seen += "flush found " + std::string(field, got > 0 ? static_cast<size_t>(got) : 0) + ", ";
+    Answer(listener, request, flushes == 0 ? answer : 0);
+  }
+  return seen.empty() ? "no flush, " : seen;
 }
 
 class PosixFileFlushTest : public testing::TestWithParam<FlushCase> {};
@@ -102,7 +123,7 @@ TEST_P(PosixFileFlushTest, TheCountIsOnTheDiskBeforeTheWriteReports) {
     std::thread supervisor([&] {
       int fds[2] = {-1, -1};
       if (read(channel[0], fds, sizeof fds) == sizeof fds) {
-        seen = AnswerTheFlush(fds[0], fds[1], done[0], answer);
+        seen = AnswerTheFlushes(fds[0], fds[1], done[0], answer);
       }
     });
     const int listener = Filter(SYS_fdatasync, SECCOMP_RET_USER_NOTIF);
@@ -119,22 +140,96 @@ TEST_P(PosixFileFlushTest, TheCountIsOnTheDiskBeforeTheWriteReports) {
     ignored = write(done[1], "x", 1);
     supervisor.join();
     port.Close(file);
-    return listener < 0 ? "no filter" : seen + ", " + report;
+    return listener < 0 ? "no filter" : seen + report;
   });
-  EXPECT_EQ(result.report, std::string("flush found WXYZ, ") + GetParam().report);
+  EXPECT_EQ(result.report, GetParam().report);
   EXPECT_EQ(ReadFile("MYSTIC.DAT"), GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flushes, PosixFileFlushTest, testing::ValuesIn(kFlushCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
+// ---- a new file's folder ----
+
+struct FolderFlushCase {
+  const char* title;
+  int answer;          // the folder flush's failure; 0: the kernel's own flush runs
+  const char* report;  // what the flush was asked of and what the write reports
+  size_t length;       // the file's length after the run: 13 with the count, 0 as created
+};
+
+// The new entry is on the disk before the write reports; a folder that cannot be flushed
+// (EINVAL) is no failure, a failed flush is the write's and takes the count out again.
+const FolderFlushCase kFolderFlushCases[] = {
+    {"flushed", 0, "folder flushed, write:1 code:0", 13},
+    {"cannot_be_synced", EINVAL, "folder flushed, write:1 code:0", 13},
+    {"write_back_failed", EIO, "folder flushed, write:0 code:31", 0},
+};
+
+void PrintTo(const FolderFlushCase& flush, std::ostream* out) {
+  *out << flush.title;
+}
+
+// Answers the first fsync until `done` is written: whether it flushes the folder `folder`.
+std::string AnswerTheFolderFlush(int listener, int done, const std::string& folder, int answer) {
+  seccomp_notif request;
+  if (!NextCall(listener, done, &request)) return "no folder flush, ";
+  const std::string fd = "/proc/self/fd/" + std::to_string(request.data.args[0]);
+  std::error_code error;
+  const bool of_the_folder = std::filesystem::read_symlink(fd, error) == folder;
+  Answer(listener, request, answer);
+  return of_the_folder ? "folder flushed, " : "another flushed, ";
+}
+
+class PosixFileFolderFlushTest : public testing::TestWithParam<FolderFlushCase> {};
+
+TEST_P(PosixFileFolderFlushTest, ANewFilesFolderIsOnTheDiskBeforeTheWriteReports) {
+  TempDirectory directory;
+  const std::string folder = directory.path();
+  const int answer = GetParam().answer;
+  const ChildResult result = RunInChild([&folder, answer] {
+    int channel[2];
+    int done[2];
+    if (pipe(channel) != 0 || pipe(done) != 0) return std::string("no pipes");
+    std::string seen;
+    std::thread supervisor([&] {
+      int listener = -1;
+      if (read(channel[0], &listener, sizeof listener) == sizeof listener) {
+        seen = AnswerTheFolderFlush(listener, done[0], folder, answer);
+      }
+    });
+    const int listener = Filter(SYS_fsync, SECCOMP_RET_USER_NOTIF);
+    [[maybe_unused]] ssize_t ignored = write(channel[1], &listener, sizeof listener);
+    PosixFilePort port;
+    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    port.SetPosition(file, 9, nullptr);
+    port.SetLastError(0);
+    const bool ok = port.Write(file, "WXYZ", 4, nullptr);
+    const std::string report =
+        "write:" + std::to_string(ok) + " code:" + std::to_string(port.GetLastError());
+    ignored = write(done[1], "x", 1);
+    supervisor.join();
+    port.Close(file);
+    return listener < 0 ? "no filter" : seen + report;
+  });
+  EXPECT_EQ(result.report, GetParam().report);
+  EXPECT_EQ(ReadFile("MYSTIC.DAT").size(), GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, PosixFileFolderFlushTest, testing::ValuesIn(kFolderFlushCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
 // ---- openat2 refused ----
 
 constexpr uid_t kUser = 65534;  // the user a BBS runs as
 
+// How a kernel without openat2 answers it (ENOSYS), and how sandboxes' filters that do not know
+// it answer it (EPERM, EINVAL).
+class PosixFileWithoutOpenat2Test : public testing::TestWithParam<int> {};
+
 // Where openat2 is refused as unknown, the walk goes on without it and judges alike: as root, the
 // BBS user's link to root's file is refused, the BBS user's link to its own file followed.
-TEST(PosixFileWithoutOpenat2Test, TheWalkJudgesAlike) {
+TEST_P(PosixFileWithoutOpenat2Test, TheWalkJudgesAlike) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files and links to another user";
   TempDirectory directory;
   ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
@@ -146,7 +241,8 @@ TEST(PosixFileWithoutOpenat2Test, TheWalkJudgesAlike) {
   ASSERT_EQ(lchown("to_secret", kUser, kUser), 0);
   ASSERT_EQ(lchown("to_own", kUser, kUser), 0);
   const ChildResult result = RunInChild([] {
-    if (Filter(SYS_openat2, SECCOMP_RET_ERRNO | ENOSYS) != 0) return std::string("no filter");
+    const auto refusal = static_cast<uint32_t>(GetParam());
+    if (Filter(SYS_openat2, SECCOMP_RET_ERRNO | refusal) != 0) return std::string("no filter");
     PosixFilePort port;
     std::string report;
     for (const char* name : {"to_secret", "to_own"}) {
@@ -159,6 +255,10 @@ TEST(PosixFileWithoutOpenat2Test, TheWalkJudgesAlike) {
   });
   EXPECT_EQ(result.report, "refused:5 opened ");
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PosixFileWithoutOpenat2Test,
+                         testing::Values(ENOSYS, EPERM, EINVAL),
+                         [](const auto& info) { return std::string(strerrorname_np(info.param)); });
 
 }  // namespace
 }  // namespace dunrovik

@@ -222,7 +222,28 @@ const HostileCase kHostileCases[] = {
        return link((top + "/root/mystic.dat").c_str(), "mystic.dat") == 0;
      },
      nullptr},
+    // Root's own BBS folder, which others may write: the BBS user's group (set-group-id, the
+    // common layout) or everyone (sticky, as /tmp). That the file's owner owns the folder too
+    // proves nothing there.
+    {"hard_link_in_roots_folder_that_the_bbs_group_writes",
+     [](const std::string& top) {
+       return chown(".", kRoot, kUser) == 0 && chmod(".", 02775) == 0 &&
+              link((top + "/root/mystic.dat").c_str(), "MYSTIC.DAT") == 0;
+     },
+     nullptr},
+    {"hard_link_in_roots_folder_that_everyone_writes",
+     [](const std::string& top) {
+       return chown(".", kRoot, kRoot) == 0 && chmod(".", 01777) == 0 &&
+              link((top + "/root/mystic.dat").c_str(), "MYSTIC.DAT") == 0;
+     },
+     nullptr},
     // The controls: what a BBS folder holds without an attack.
+    {"roots_file_with_a_second_name_in_roots_own_folder",
+     [](const std::string& top) {
+       return chown(".", kRoot, kRoot) == 0 && chmod(".", 0755) == 0 &&
+              link((top + "/root/mystic.dat").c_str(), "MYSTIC.DAT") == 0;
+     },
+     "root/mystic.dat"},
     {"the_bbs_users_own_file",
      [](const std::string&) { return MakeOwnFile("MYSTIC.DAT", kBytes, kUser, 0644); },
      "bbs/MYSTIC.DAT"},

@@ -3,15 +3,20 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "platform/posix/error_codes.h"
@@ -108,24 +113,69 @@ TEST_F(PosixFilePortTest, FindCloseOfAnUnknownHandleFails) {
   EXPECT_FALSE(port_.FindClose(12345));
 }
 
-TEST_F(PosixFilePortTest, FifoOpensAtOnceAndIsNoDiskFile) {
-  ASSERT_EQ(mkfifo("MYSTIC.DAT", 0666), 0);
-  for (FileAccess access : {FileAccess::kReadOnly, FileAccess::kReadWrite}) {
+// ---- what is neither a file nor a folder ----
+
+struct SpecialFileCase {
+  const char* title;
+  bool (*make)(const char* name);
+  uint32_t type;  // what FileType says of the handle
+};
+
+const SpecialFileCase kSpecialFiles[] = {
+    {"fifo", [](const char* name) { return mkfifo(name, 0666) == 0; }, kFileTypePipe},
+    // The null device's numbers: opening it changes nothing, and the watch sees any open.
+    {"character_device",
+     [](const char* name) { return mknod(name, S_IFCHR | 0666, makedev(1, 3)) == 0; },
+     kFileTypeCharacter},
+    {"socket",
+     [](const char* name) {
+       sockaddr_un address = {};
+       address.sun_family = AF_UNIX;
+       std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+       const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+       return bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+     },
+     kFileTypePipe},
+};
+
+void PrintTo(const SpecialFileCase& special, std::ostream* out) {
+  *out << special.title;
+}
+
+class PosixSpecialFileTest : public PosixFilePortTest,
+                             public testing::WithParamInterface<SpecialFileCase> {};
+
+// A FIFO, device or socket at the data file's name is never opened (opening alone arms a
+// watchdog, rewinds a tape, gives a FIFO a writer): the handle only tells that it is no disk file,
+// at once; a move is quietly ignored, as on a pipe, and nothing is read or written.
+TEST_P(PosixSpecialFileTest, IsNoDiskFileAndIsNeverOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
+  ASSERT_TRUE(GetParam().make("MYSTIC.DAT"));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, "MYSTIC.DAT", IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+  for (FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
     const auto start = std::chrono::steady_clock::now();
     const FileHandle file = port_.Open("MYSTIC.DAT", access);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    ASSERT_NE(file, kInvalidFileHandle);
-    EXPECT_EQ(port_.FileType(file), kFileTypePipe);
+    ASSERT_NE(file, kInvalidFileHandle) << port_.GetLastError();
+    EXPECT_EQ(port_.FileType(file), GetParam().type);
     port_.SetLastError(0);
-    EXPECT_EQ(port_.SetPosition(file, 0, nullptr), 0u) << "a move on a pipe is quietly ignored";
+    EXPECT_EQ(port_.SetPosition(file, 0, nullptr), 0u) << "a move is quietly ignored";
     EXPECT_EQ(port_.GetLastError(), 0u);
-    char byte;
-    uint32_t got = 7;
-    port_.Read(file, &byte, 1, &got);  // an empty FIFO without writer must not hang either
-    EXPECT_EQ(got, 0u);
+    char byte = 'x';
+    uint32_t count = 7;
+    EXPECT_FALSE(port_.Read(file, &byte, 1, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(port_.Write(file, &byte, 1, &count));
     EXPECT_TRUE(port_.Close(file));
   }
+  struct inotify_event events[8];
+  EXPECT_EQ(read(watch, events, sizeof events), -1) << "the special file was opened";
+  close(watch);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PosixSpecialFileTest, testing::ValuesIn(kSpecialFiles),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(PosixFilePortTest, FileTypes) {
   WriteFile("plain", "x");
@@ -389,13 +439,19 @@ INSTANTIATE_TEST_SUITE_P(Holders, PosixFileLockTest, testing::ValuesIn(kLockHold
 
 // ---- permissions and limits (in children) ----
 
-TEST(PosixFileLimitsTest, ReadOnlyFileOpensForReadingOnly) {
+// A file without any write bit is read-only for every user, root included, as the read-only
+// attribute is on Windows. The parameter: whether root runs it.
+class PosixFileReadOnlyTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PosixFileReadOnlyTest, ReadOnlyFileOpensForReadingOnly) {
   TempDirectory directory;
   WriteFile("MYSTIC.DAT", "0123456789abcd");
   ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod("MYSTIC.DAT", 0444), 0);
-  const ChildResult result = RunInChild([] {
-    if (!BecomeUnprivileged()) return std::string("could not drop privileges");
+  const bool as_root = GetParam();
+  if (as_root && geteuid() != 0) GTEST_SKIP() << "needs root";
+  const ChildResult result = RunInChild([as_root] {
+    if (!as_root && !BecomeUnprivileged()) return std::string("could not drop privileges");
     PosixFilePort port;
     std::string report;
     const FileHandle denied = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
@@ -415,6 +471,9 @@ TEST(PosixFileLimitsTest, ReadOnlyFileOpensForReadingOnly) {
   EXPECT_EQ(result.report, "rw:-1/5 ro:ok read:1/4 write:0/5");
   EXPECT_EQ(ReadFile("MYSTIC.DAT"), "0123456789abcd");
 }
+
+INSTANTIATE_TEST_SUITE_P(Runners, PosixFileReadOnlyTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "root" : "bbs_user"; });
 
 // A file-size limit that lets only part of the count in: the write fails with disk full and
 // leaves the file byte for byte as it was, its length included.
