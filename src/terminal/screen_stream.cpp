@@ -62,6 +62,10 @@ void AppendAttributeSequence(int attribute, std::string* out) {
 }  // namespace
 
 void ScreenStream::SetSize(int width, int height) {
+  if (cursor_saved_ && (width != width_ || height != height_)) {
+    cursor_saved_ = false;  // the terminal's cursor stays at the start of a row, a row is unsure
+    terminal_x_ = 0;
+  }
   if (height_ == 0) {
     terminal_y_ = cursor_y_ = height - 1;
   } else if (height != height_) {
@@ -70,14 +74,41 @@ void ScreenStream::SetSize(int width, int height) {
     cursor_y_ += shift;
     terminal_y_ += shift;
     if (last_drawn_row_ != kUnknown) last_drawn_row_ += shift;
+    line_y_ += shift;
     terminal_x_ = kUnknown;
   }
-  if (width != width_) terminal_x_ = kUnknown;
+  const bool new_width = width != width_;
+  if (new_width) terminal_x_ = kUnknown;
   width_ = width;
   height_ = height;
   cursor_x_ = std::clamp(cursor_x_, 0, width - 1);
   cursor_y_ = std::clamp(cursor_y_, 0, height - 1);
   terminal_y_ = std::clamp(terminal_y_, 0, height - 1);
+  if (new_width) AnchorLineAtCursor();
+}
+
+// The line keeps its cells and the cursor its place in it; the line's start moves so that the
+// cursor's cell at the present width is that place.
+void ScreenStream::AnchorLineAtCursor() {
+  if (line_cursor_ < 0) return;
+  const int before_cursor_row = line_cursor_ - cursor_x_;
+  line_x_ = ((-before_cursor_row) % width_ + width_) % width_;
+  line_y_ = cursor_y_ - (before_cursor_row + line_x_) / width_;
+}
+
+// Cells that continue the current line (or overwrite some of it) join it; cells elsewhere begin a
+// new one.
+void ScreenStream::TrackLine(const Cell* cells, int count, int x, int y) {
+  long offset = static_cast<long>(y - line_y_) * width_ + x - line_x_;
+  if (line_.empty() || offset < 0 || offset > static_cast<long>(line_.size())) {
+    line_.clear();
+    line_x_ = x;
+    line_y_ = y;
+    offset = 0;
+  }
+  const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(count);
+  if (end > line_.size()) line_.resize(end);
+  std::copy(cells, cells + count, line_.begin() + offset);
 }
 
 // Back to the saved place first; then up, or down one line end at a time.
@@ -141,6 +172,7 @@ bool ScreenStream::WriteRow(const Cell* cells, int count, int x, int y, std::str
   if (first >= end) return true;
   MoveTo(x + first, y, out);
   AppendCells(cells + first, end - first, out);
+  TrackLine(cells + first, end - first, x + first, y);
   last_drawn_row_ = y;
   filled_bottom_ = y == bottom() && x + end == width_;
   scroll_owed_ = false;
@@ -155,6 +187,7 @@ void ScreenStream::ScrollUp(Cell fill, std::string* out) {
   out->append(kNextRowStart);
   terminal_x_ = 0;
   if (last_drawn_row_ != kUnknown) --last_drawn_row_;
+  --line_y_;
   filled_bottom_ = false;
   scroll_owed_ = false;
   if (fill.character != ' ' || fill.attribute != kDefaultAttribute) {
@@ -170,6 +203,10 @@ bool ScreenStream::SetCursor(int x, int y) {
   cursor_y_ = y;
   scroll_owed_ = filled_bottom_ && x == 0 && y == bottom();
   filled_bottom_ = false;
+  // An owed scroll puts the cursor's place after the whole bottom row.
+  const long place = static_cast<long>(y - line_y_ + (scroll_owed_ ? 1 : 0)) * width_ + x - line_x_;
+  const bool in_line = !line_.empty() && place >= 0 && place <= static_cast<long>(line_.size());
+  line_cursor_ = in_line ? static_cast<int>(place) : -1;
   return true;
 }
 
@@ -198,6 +235,25 @@ void ScreenStream::StartFreshRow() {
   terminal_attribute_ = kUnknown;
   last_drawn_row_ = kUnknown;
   filled_bottom_ = scroll_owed_ = cursor_saved_ = false;
+  line_.clear();
+  line_cursor_ = -1;
+}
+
+// Row by row from the bottom row up as a console writer would: each full row scrolled up before the
+// next; after a last row that ends at the last column the cursor goes to the start of the next row
+// at once, so nothing is owed.
+void ScreenStream::RedrawLine(bool from_where_left, std::string* out) {
+  const int length = std::max(line_cursor_, 0);
+  const std::vector<Cell> line(line_.begin(), line_.begin() + length);
+  if (from_where_left) out->append(kNextRowStart);
+  StartFreshRow();
+  const Cell blank{' ', kDefaultAttribute};
+  for (int at = 0; at < length; at += width_) {
+    if (at > 0) ScrollUp(blank, out);
+    WriteRow(line.data() + at, std::min(width_, length - at), 0, bottom(), out);
+  }
+  if (length > 0 && length % width_ == 0) ScrollUp(blank, out);
+  SetCursor(length % width_, bottom());
 }
 
 }  // namespace dunrovik

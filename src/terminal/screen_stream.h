@@ -15,13 +15,15 @@
 // at the start of that row when it is the screen's bottom row, or at the start of the next row
 // when there is room below). There the cursor is saved and moved one row down with a move that
 // stops at the terminal's bottom row, which gives either place; it is restored before the next
-// bytes.
+// bytes, unless the size changed meanwhile: a terminal may move its content on a new size but not
+// the saved place, which is then dropped.
 //
 // The stream also keeps which attribute is in force on the terminal, and writes a move only when
 // the next cell is elsewhere and an attribute only when it changes.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/console_port.h"
 
@@ -55,6 +57,13 @@ class ScreenStream {
   // Others drew on the terminal meanwhile (the run was stopped): the terminal's cursor stands at
   // the start of a fresh row, which becomes the bottom row, and nothing drawn before is known.
   void StartFreshRow();
+  // Others may have moved the terminal's content or its cursor (a continue, a new size) while the
+  // run waits for a line: appends what draws the current line again, from its start to the
+  // cursor, on a fresh row that becomes the bottom row, the cursor after it with no scroll owed.
+  // The current line is the cells written one after the other since a write elsewhere began it,
+  // wherever they wrapped. `from_where_left`: the terminal's cursor is where the stream left it,
+  // and a line end first makes the fresh row (it costs a row); else it stands at the start of one.
+  void RedrawLine(bool from_where_left, std::string* out);
 
  private:
   void MoveTo(int x, int y, std::string* out);
@@ -62,6 +71,8 @@ class ScreenStream {
   void AppendAttribute(int attribute, std::string* out);
   void AppendCells(const Cell* cells, int count, std::string* out);
   int bottom() const { return height_ - 1; }
+  void TrackLine(const Cell* cells, int count, int x, int y);
+  void AnchorLineAtCursor();
 
   static constexpr int kUnknown = -1;
 
@@ -76,6 +87,10 @@ class ScreenStream {
   bool filled_bottom_ = false;     // the last cells drawn filled the bottom row to its end
   bool scroll_owed_ = false;       // ... and the cursor went to the start of the bottom row
   bool cursor_saved_ = false;      // the terminal's cursor is saved at the start of the bottom row
+  std::vector<Cell> line_;         // the current line (see RedrawLine)
+  int line_x_ = 0;                 // where it starts; the row moves with the screen
+  int line_y_ = 0;
+  int line_cursor_ = -1;  // the cursor's place in the line; -1: elsewhere
 };
 
 }  // namespace dunrovik
