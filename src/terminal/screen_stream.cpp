@@ -239,21 +239,33 @@ void ScreenStream::StartFreshRow() {
   line_cursor_ = -1;
 }
 
-// Row by row from the bottom row up as a console writer would: each full row scrolled up before the
-// next; after a last row that ends at the last column the cursor goes to the start of the next row
+void ScreenStream::StartInput() {
+  prompt_ = line_cursor_ < 0 ? line_ : std::vector<Cell>();
+}
+
+// From the start of the bottom row, as a console writer draws: each full row scrolled up before
+// the next; after cells that end at the last column the cursor goes to the start of the next row
 // at once, so nothing is owed.
-void ScreenStream::RedrawLine(bool from_where_left, std::string* out) {
-  const int length = std::max(line_cursor_, 0);
-  const std::vector<Cell> line(line_.begin(), line_.begin() + length);
-  if (from_where_left) out->append(kNextRowStart);
-  StartFreshRow();
+void ScreenStream::DrawOnBottomRows(const std::vector<Cell>& cells, std::string* out) {
   const Cell blank{' ', kDefaultAttribute};
+  const int length = static_cast<int>(cells.size());
   for (int at = 0; at < length; at += width_) {
     if (at > 0) ScrollUp(blank, out);
-    WriteRow(line.data() + at, std::min(width_, length - at), 0, bottom(), out);
+    WriteRow(cells.data() + at, std::min(width_, length - at), 0, bottom(), out);
   }
   if (length > 0 && length % width_ == 0) ScrollUp(blank, out);
-  SetCursor(length % width_, bottom());
+}
+
+void ScreenStream::RedrawLine(bool from_where_left, std::string* out) {
+  const std::vector<Cell> typed(line_.begin(), line_.begin() + std::max(line_cursor_, 0));
+  if (from_where_left) out->append(kNextRowStart);
+  StartFreshRow();
+  if (!prompt_.empty()) {
+    DrawOnBottomRows(prompt_, out);
+    ScrollUp(Cell{' ', kDefaultAttribute}, out);  // its line end
+  }
+  DrawOnBottomRows(typed, out);
+  SetCursor(static_cast<int>(typed.size()) % width_, bottom());
 }
 
 }  // namespace dunrovik

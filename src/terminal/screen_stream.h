@@ -57,12 +57,17 @@ class ScreenStream {
   // Others drew on the terminal meanwhile (the run was stopped): the terminal's cursor stands at
   // the start of a fresh row, which becomes the bottom row, and nothing drawn before is known.
   void StartFreshRow();
+  // The run starts to wait for a line at the cursor. The current line is the cells written one
+  // after the other since a write elsewhere began it, wherever they wrapped: when the cursor is
+  // not in it, it is the prompt, which a line end followed, and it is kept; else the prompt is the
+  // start of the current line.
+  void StartInput();
   // Others may have moved the terminal's content or its cursor (a continue, a new size) while the
-  // run waits for a line: appends what draws the current line again, from its start to the
-  // cursor, on a fresh row that becomes the bottom row, the cursor after it with no scroll owed.
-  // The current line is the cells written one after the other since a write elsewhere began it,
-  // wherever they wrapped. `from_where_left`: the terminal's cursor is where the stream left it,
-  // and a line end first makes the fresh row (it costs a row); else it stands at the start of one.
+  // run waits for a line: appends what draws the kept prompt and its line end and the current line
+  // up to the cursor again, from a fresh row on, as a console writer does at the bottom row, the
+  // cursor after them with no scroll owed. `from_where_left`: the terminal's cursor is where the
+  // stream left it, and a line end first makes the fresh row (it costs a row); else it stands at
+  // the start of one.
   void RedrawLine(bool from_where_left, std::string* out);
 
  private:
@@ -72,6 +77,7 @@ class ScreenStream {
   void AppendCells(const Cell* cells, int count, std::string* out);
   int bottom() const { return height_ - 1; }
   void TrackLine(const Cell* cells, int count, int x, int y);
+  void DrawOnBottomRows(const std::vector<Cell>& cells, std::string* out);
   void AnchorLineAtCursor();
 
   static constexpr int kUnknown = -1;
@@ -91,6 +97,7 @@ class ScreenStream {
   int line_x_ = 0;                 // where it starts; the row moves with the screen
   int line_y_ = 0;
   int line_cursor_ = -1;  // the cursor's place in the line; -1: elsewhere
+  std::vector<Cell> prompt_;  // the line before the one being typed (see StartInput)
 };
 
 }  // namespace dunrovik

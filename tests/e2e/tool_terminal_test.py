@@ -369,8 +369,8 @@ class ToolTest(unittest.TestCase):
         # The prompt comes again below what the shell wrote meanwhile, which stays, and the echo
         # goes on after it.
         lines = self.lines(pane)
-        self.assertEqual(lines[fg_row:fg_row + 3], [rows[fg_row].rstrip(),
-                                                    "-=> Press any key to continue ...abc",
+        self.assertEqual(lines[fg_row:fg_row + 4], [rows[fg_row].rstrip(),
+                                                    "-=> Press any key to continue ...", "abc",
                                                     " Dunrovik v1.0.G terminated { Ok }"])
 
     def test_a_background_run_leaves_the_terminal_alone_and_ends_by_itself(self):

@@ -188,6 +188,7 @@ bool PosixConsolePort::SetCursorInfo(ConsoleHandle handle, const CursorInfo& inf
 void PosixConsolePort::StartPause() {
   if (!pause_started_) {
     pause_started_ = true;
+    stream_.StartInput();
     if (at_pause_ != nullptr) at_pause_();
   }
   if (!input_ended_ && KeyboardInForeground()) EnterRawMode(tty_fd_);

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +64,7 @@ struct TypedDuringTheFlush {
   const char* after_ctrl_c;         // typed during the flush after "ab" and Ctrl+C
   const char* at_the_pause;        // typed once the pause asks
   const char* next_program_reads;  // the terminal's input after the run, in canonical mode
-  std::vector<std::string> rows;   // the screen from the blank row before the banner on
+  std::vector<std::string> rows;   // the screen below the row the run starts on
 };
 
 const char kBanner[] = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT";
@@ -72,12 +75,12 @@ const char kBanner[] = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT";
 TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndCtrlCLosesNone) {
   const TypedDuringTheFlush kCases[] = {
       {"250 /P", "c", "d\r", "",
-       {"", kBanner, "-=> Args specified [ 250 /P ] val =  250",
-        "-=> Existing Caller Count =  731", "-=> Mystic Caller Count set to 250",
-        "-=> Press any key to continue ...abcd", " Dunrovik v1.0.G terminated { Ok }"}},
+       {kBanner, "-=> Args specified [ 250 /P ] val =  250", "-=> Existing Caller Count =  731",
+        "-=> Mystic Caller Count set to 250", "-=> Press any key to continue ...", "abcd",
+        " Dunrovik v1.0.G terminated { Ok }", ""}},
       {"250", "c\r", "", "abc\n",
-       {"", kBanner, "-=> Args specified [ 250 ] val =  250", "-=> Existing Caller Count =  731",
-        "-=> Mystic Caller Count set to 250", " Dunrovik v1.0.G terminated { Ok }"}},
+       {kBanner, "-=> Args specified [ 250 ] val =  250", "-=> Existing Caller Count =  731",
+        "-=> Mystic Caller Count set to 250", " Dunrovik v1.0.G terminated { Ok }", ""}},
   };
   for (const TypedDuringTheFlush& c : kCases) {
     TempDirectory directory;

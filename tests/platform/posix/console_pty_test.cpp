@@ -344,8 +344,8 @@ TEST(ConsolePtyTest, OnASerialConsoleOfNoSizeTheRunDrawsBelowTheRowItStartsOn) {
   EXPECT_EQ(rows, (std::vector<std::string>{"", "$ run", "one", "twoEND", ""}));
 }
 
-// Keys typed while a run draws are echoed by the terminal where they land, as for any program,
-// and are keys of the pause; Shift+F3, shaped like a cursor position answer, among them.
+// Keys typed while a run draws are not echoed into the drawing and are keys of the pause; Shift+F3,
+// shaped like a cursor position answer, among them.
 TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
   PseudoTerminal terminal;
   terminal.Start(
@@ -371,7 +371,7 @@ TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
   std::vector<std::string> rows;
   for (int y = 3; y < 10; ++y) rows.push_back(screen.Row(y));
   EXPECT_EQ(rows,
-            (std::vector<std::string>{"$ run", "START", "one", "^[[1;2Rab", "two", "ab", "END"}));
+            (std::vector<std::string>{"", "$ run", "START", "one", "two", "ab", "END"}));
 }
 
 TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
@@ -759,6 +759,7 @@ constexpr char kPrompt[] = "-=> Press any key to continue ...";
 // model follows, its shell on the bottom row.
 struct PauseChange {
   const char* title;
+  bool prompt_ends_line;     // as the tool's: the keys are typed on the row below
   const char* typed_before;  // keys of the pause typed before the change
   int signal_number;         // sent to the run; 0: none
   int columns, rows;         // the new size; 0: the same
@@ -769,7 +770,7 @@ struct PauseChange {
 };
 
 // A run's last lines and its pause, with the process port's signal handlers; gives the line.
-std::string PauseOfARun() {
+std::string PauseOfARun(bool prompt_ends_line) {
   static PosixConsolePort port;
   PosixProcessPort process(0, nullptr);
   process.RegisterControlHandler(nullptr);
@@ -778,36 +779,39 @@ std::string PauseOfARun() {
   PrintText(console, "one");
   EndLine(console);
   PrintText(console, kPrompt);
+  if (prompt_ends_line) EndLine(console);
   const Text line = InputLine(console);
   PrintText(console, "END");
   return std::string(line.view());
 }
 
-// The echo goes on from the line drawn again after the change: Backspace over a wrap, and the row
-// the run left before (a bare continue costs a row).
-TEST(ConsolePtyTest, AfterAResizeOrAContinueAtThePauseTheLineIsDrawnAgainBelowWhatWasThere) {
+// The prompt and the keys typed so far are drawn again below what was there, and the echo goes on
+// from them: Backspace over a wrap, a full row's cursor (saved before the change). A bare continue
+// costs a row.
+TEST(ConsolePtyTest, AfterAResizeOrAContinueAtThePauseThePromptAndKeysAreDrawnAgainBelow) {
+  const std::string full_row = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
   const PauseChange kChanges[] = {
-      // The typed keys fill the row: the cursor waits saved at the start of the bottom row, and
-      // the window grows by 6 rows, which brings 6 rows of history down: the saved place now lies
-      // on an earlier line.
-      {"resized", "1234567", 0, 40, 16, "", "xyz\r", "1234567xyz",
-       {"one", "-=> Press any key to continue ...1234567", "-=> Press any key to continue ...1234567",
-        "xyz", "END"}},
-      // A stop (SIGTSTP) and fg: the shell's lines, then the line again below them; Backspace
-      // takes back the wrap, and no more than was typed.
-      {"stopped", "abcdefghij", SIGTSTP, 0, 0, "[1]+  Stopped   run\r\n$ fg\r\nrun\r\n",
+      // The typed keys fill the row: the cursor waits saved at the start of the bottom row; the
+      // window grows by 6 rows, which brings the 3 rows of history that there are down with the
+      // content, but not the saved place.
+      {"resized", true, full_row.c_str(), 0, 40, 16, "", "xyz\r", "abcdefghijklmnopqrstuvwxyz0123456789ABCDxyz",
+       {"one", kPrompt, full_row, kPrompt, full_row, "xyz", "END"}},
+      // A stop (SIGTSTP) and fg, with the keys on the prompt's row: the shell's lines, then the
+      // line again below them; Backspace takes back the wrap, and no more than was typed.
+      {"stopped", false, "abcdefghij", SIGTSTP, 0, 0, "[1]+  Stopped   run\r\n$ fg\r\nrun\r\n",
        "\x7f\x7f\x7f\x7f\x7fXY\r", "abcdeXY",
        {"$ fg", "run", "-=> Press any key to continue ...abcdeXY", "", "END"}},
       // A continue with no stop before it: the cursor stands where the echo left it.
-      {"continued", "abc", SIGCONT, 0, 0, "", "d\r", "abcd",
-       {"-=> Press any key to continue ...abc", "-=> Press any key to continue ...abcd", "END"}},
+      {"continued", true, "abc", SIGCONT, 0, 0, "", "d\r", "abcd",
+       {kPrompt, "abc", kPrompt, "abcd", "END"}},
   };
   for (const PauseChange& c : kChanges) {
     PseudoTerminal terminal;
-    terminal.Start(PauseOfARun, true);
+    terminal.Start([&c] { return PauseOfARun(c.prompt_ends_line); }, true);
     ASSERT_TRUE(terminal.ReadUntil(kPrompt)) << c.title;
     terminal.Send(c.typed_before);
-    ASSERT_TRUE(terminal.ReadUntil(std::string(kPrompt) + c.typed_before)) << c.title;
+    const std::string typed = c.typed_before;
+    ASSERT_TRUE(terminal.ReadUntil(typed.substr(typed.size() - 3))) << c.title;
     terminal.Drain(200);
     const size_t before_change = terminal.output().size();
     if (c.columns > 0) terminal.Resize(c.columns, c.rows);
