@@ -96,7 +96,7 @@ class ScreenStream {
   std::vector<Cell> line_;         // the current line (see RedrawLine)
   int line_x_ = 0;                 // where it starts; the row moves with the screen
   int line_y_ = 0;
-  int line_cursor_ = -1;  // the cursor's place in the line; -1: elsewhere
+  int line_cursor_ = -1;      // the cursor's place in the line; -1: elsewhere
   std::vector<Cell> prompt_;  // the line before the one being typed (see StartInput)
 };
 

@@ -2,8 +2,8 @@
 // of glyphs they show and the cursor. It understands what a video terminal does with printable
 // UTF-8 characters (one cell each), carriage return, line feed (scrolling on the bottom row), the
 // cursor moves up, down, forward and back (stopping at the edges), saving and restoring the cursor,
-// the wait to wrap after the last column, and a new size. Colours and cursor visibility change no cell; an
-// absolute cursor move is counted, so a test can require that none was sent.
+// the wait to wrap after the last column, and a new size. Colours and cursor visibility change no
+// cell; an absolute cursor move is counted, so a test can require that none was sent.
 #pragma once
 
 #include <string>

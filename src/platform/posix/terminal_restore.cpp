@@ -41,8 +41,8 @@ volatile sig_atomic_t resized = 0;
 // The quiet keyboard (echo off, NOFLSH on) on the terminal behind quiet_fd.
 constexpr tcflag_t kQuietFlags = ECHO | NOFLSH;
 int quiet_fd = -1;
-tcflag_t quiet_saved = 0;                // ECHO and NOFLSH as they were before, in c_lflag
-volatile sig_atomic_t quiet_wanted = 0;  // the tool draws in the foreground
+tcflag_t quiet_saved = 0;                 // ECHO and NOFLSH as they were before, in c_lflag
+volatile sig_atomic_t quiet_wanted = 0;   // the tool draws in the foreground
 volatile sig_atomic_t quiet_applied = 0;  // the flags are set; quiet_saved is valid
 
 void Fence() {

@@ -1,9 +1,9 @@
 // The process-wide record of what the tool changed on its terminal, and the one place that changes
 // the terminal's modes. The keyboard goes raw only while the tool needs it (from the pause on),
-// and before that its echo is off while the tool draws; every way out of the process (normal end, fatal end, exit(), a signal) and every stop
-// puts back what the tool changed: the modes as they were before, the colours at the terminal's
-// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells
-// (the console port says which bytes do that: RecordClosing).
+// and before that its echo is off while the tool draws; every way out of the process (normal end,
+// fatal end, exit(), a signal) and every stop puts back what the tool changed: the modes as they
+// were before, the colours at the terminal's default, the cursor shown, and the cursor at the start
+// of a fresh line below the drawn cells (the console port says which bytes do that: RecordClosing).
 //
 // Job control: a process that is not in its terminal's foreground process group never changes the
 // terminal's modes and writes nothing to it, so it is never stopped for terminal access.
@@ -70,8 +70,8 @@ void RestoreTerminal();
 // even a continue that arrives meanwhile.
 void RestoreTerminalAtEnd();
 // After a stop (unless the process is ending): in the foreground, echo off and NOFLSH on again and
-// raw mode again if the tool was in them (over the modes the terminal has now) and the cursor hidden again if the tool hid it. Marks
-// the screen as changed.
+// raw mode again if the tool was in them (over the modes the terminal has now) and the cursor
+// hidden again if the tool hid it. Marks the screen as changed.
 void ResumeTerminal();
 // Once after each continue: the screen may have changed meanwhile, and where the terminal's cursor
 // stands. After a stop that put the terminal back, at the start of a fresh row (the restore ended

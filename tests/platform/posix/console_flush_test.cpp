@@ -61,7 +61,7 @@ void SuperviseTheFlush(int listener, int held, int release) {
 
 struct TypedDuringTheFlush {
   const char* arguments;
-  const char* after_ctrl_c;         // typed during the flush after "ab" and Ctrl+C
+  const char* after_ctrl_c;        // typed during the flush after "ab" and Ctrl+C
   const char* at_the_pause;        // typed once the pause asks
   const char* next_program_reads;  // the terminal's input after the run, in canonical mode
   std::vector<std::string> rows;   // the screen below the row the run starts on
@@ -74,11 +74,17 @@ const char kBanner[] = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT";
 // the next program's, in order.
 TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndCtrlCLosesNone) {
   const TypedDuringTheFlush kCases[] = {
-      {"250 /P", "c", "d\r", "",
+      {"250 /P",
+       "c",
+       "d\r",
+       "",
        {kBanner, "-=> Args specified [ 250 /P ] val =  250", "-=> Existing Caller Count =  731",
         "-=> Mystic Caller Count set to 250", "-=> Press any key to continue ...", "abcd",
         " Dunrovik v1.0.G terminated { Ok }", ""}},
-      {"250", "c\r", "", "abc\n",
+      {"250",
+       "c\r",
+       "",
+       "abc\n",
        {kBanner, "-=> Args specified [ 250 ] val =  250", "-=> Existing Caller Count =  731",
         "-=> Mystic Caller Count set to 250", " Dunrovik v1.0.G terminated { Ok }", ""}},
   };
@@ -142,8 +148,7 @@ TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndCtrlCLosesNone
 
     termios modes;
     ASSERT_EQ(tcgetattr(side, &modes), 0);
-    EXPECT_EQ(modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG), ECHO | ICANON | ISIG)
-        << c.arguments;
+    EXPECT_EQ(modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG), ECHO | ICANON | ISIG) << c.arguments;
     std::string next;
     char buffer[64];
     fcntl(side, F_SETFL, O_NONBLOCK);

@@ -287,10 +287,10 @@ TEST(ConsolePtyTest, ARunWithoutAPauseAsksNothingAndLeavesEveryKeyForTheNextProg
           const int tty = open("/dev/tty", O_RDONLY);
           termios modes;
           tcgetattr(tty, &modes);
-          std::string report = (modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG)) ==
-                                       (NOFLSH | ICANON | ISIG)
-                                   ? "quiet "
-                                   : "not quiet ";
+          std::string report =
+              (modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG)) == (NOFLSH | ICANON | ISIG)
+                  ? "quiet "
+                  : "not quiet ";
           RestoreTerminalAtEnd();
           report += IsCooked(tty) ? "cooked " : "changed ";
           close(tty);
@@ -370,8 +370,7 @@ TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
   EXPECT_EQ(screen.absolute_moves, 0);
   std::vector<std::string> rows;
   for (int y = 3; y < 10; ++y) rows.push_back(screen.Row(y));
-  EXPECT_EQ(rows,
-            (std::vector<std::string>{"", "$ run", "START", "one", "two", "ab", "END"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"", "$ run", "START", "one", "two", "ab", "END"}));
 }
 
 TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
@@ -794,15 +793,38 @@ TEST(ConsolePtyTest, AfterAResizeOrAContinueAtThePauseThePromptAndKeysAreDrawnAg
       // The typed keys fill the row: the cursor waits saved at the start of the bottom row; the
       // window grows by 6 rows, which brings the 3 rows of history that there are down with the
       // content, but not the saved place.
-      {"resized", true, full_row.c_str(), 0, 40, 16, "", "xyz\r", "abcdefghijklmnopqrstuvwxyz0123456789ABCDxyz",
+      {"resized",
+       true,
+       full_row.c_str(),
+       0,
+       40,
+       16,
+       "",
+       "xyz\r",
+       "abcdefghijklmnopqrstuvwxyz0123456789ABCDxyz",
        {"one", kPrompt, full_row, kPrompt, full_row, "xyz", "END"}},
       // A stop (SIGTSTP) and fg, with the keys on the prompt's row: the shell's lines, then the
       // line again below them; Backspace takes back the wrap, and no more than was typed.
-      {"stopped", false, "abcdefghij", SIGTSTP, 0, 0, "[1]+  Stopped   run\r\n$ fg\r\nrun\r\n",
-       "\x7f\x7f\x7f\x7f\x7fXY\r", "abcdeXY",
+      {"stopped",
+       false,
+       "abcdefghij",
+       SIGTSTP,
+       0,
+       0,
+       "[1]+  Stopped   run\r\n$ fg\r\nrun\r\n",
+       "\x7f\x7f\x7f\x7f\x7fXY\r",
+       "abcdeXY",
        {"$ fg", "run", "-=> Press any key to continue ...abcdeXY", "", "END"}},
       // A continue with no stop before it: the cursor stands where the echo left it.
-      {"continued", true, "abc", SIGCONT, 0, 0, "", "d\r", "abcd",
+      {"continued",
+       true,
+       "abc",
+       SIGCONT,
+       0,
+       0,
+       "",
+       "d\r",
+       "abcd",
        {kPrompt, "abc", kPrompt, "abcd", "END"}},
   };
   for (const PauseChange& c : kChanges) {
