@@ -61,18 +61,18 @@ void SuperviseTheFlush(int listener, int held, int release) {
 
 struct TypedDuringTheFlush {
   const char* arguments;
-  const char* after_ctrl_c;        // typed during the flush after "ab" and Ctrl+C
-  const char* at_the_pause;        // typed once the pause asks
+  const char* after_ctrl_c;  // typed during the flush after "a", Ctrl+C, "b" and Ctrl+\ (0x1c)
+  const char* at_the_pause;  // typed once the pause asks
   const char* next_program_reads;  // the terminal's input after the run, in canonical mode
   std::vector<std::string> rows;   // the screen below the row the run starts on
 };
 
 const char kBanner[] = " Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT";
 
-// Ctrl+C among the keys typed while the run draws: a signal the run ignores, which throws away no
-// key. The keys show nowhere in the drawing; with /P they are the pause's first keys, without it
-// the next program's, in order.
-TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndCtrlCLosesNone) {
+// Ctrl+C and Ctrl+\ among the keys typed while the run draws: signals the run ignores, which
+// throw away no key. The keys show nowhere in the drawing; with /P they are the pause's first keys,
+// without it the next program's, in order.
+TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndTheSignalKeysLoseNone) {
   const TypedDuringTheFlush kCases[] = {
       {"250 /P",
        "c",
@@ -132,8 +132,10 @@ TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndCtrlCLosesNone
     pollfd waits = {held[0], POLLIN, 0};
     ASSERT_EQ(poll(&waits, 1, 5000), 1) << c.arguments << ": the flush never came";
     ASSERT_EQ(read(held[0], &byte, 1), 1);
-    terminal.Send("ab");
+    terminal.Send("a");
     terminal.Send("\x03");  // Ctrl+C
+    terminal.Send("b");
+    terminal.Send("\x1c");  // Ctrl+\ (SIGQUIT)
     terminal.Send(c.after_ctrl_c);
     terminal.Drain(300);
     ASSERT_EQ(write(release[1], "r", 1), 1);

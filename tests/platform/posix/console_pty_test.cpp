@@ -617,6 +617,32 @@ TEST(ConsolePtyTest, TheRestoreWritesThroughItsOwnDescriptorAlsoWhenThatIsNumber
       << testing::PrintToString(terminal.output());
 }
 
+// A program that changed the terminal's modes while the run drew (a pager reading its pipe) keeps
+// them: the end puts back only the echo and NOFLSH as they were, on the modes it finds.
+TEST(ConsolePtyTest, TheEndPutsBackOnlyTheEchoAndNoflshOnTheModesOfThen) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        ConsoleContext console = OpenConsole(port);
+        PrintText(console, "drawn");
+        const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+        termios modes;
+        tcgetattr(tty, &modes);
+        std::string report = (modes.c_lflag & (ECHO | NOFLSH)) == NOFLSH ? "quiet" : "not quiet";
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG);  // the pager's own
+        tcsetattr(tty, TCSANOW, &modes);
+        RestoreTerminalAtEnd();
+        tcgetattr(tty, &modes);
+        report += (modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG)) == ECHO ? ", echo back"
+                                                                            : ", not as it was";
+        close(tty);
+        return report;
+      },
+      true);
+  EXPECT_EQ(terminal.Finish().report, "quiet, echo back");
+}
+
 // Where the run leaves the cursor, and whether the end writes a fresh line for the shell.
 struct EndingCase {
   int cursor_x;
