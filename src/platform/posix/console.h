@@ -8,9 +8,8 @@
 // to the end of the process; keys typed before the pause wait in the terminal's input queue, as
 // the terminal's modes left them, and are the pause's keys. While the run draws on that terminal
 // its echo is off and Ctrl+C flushes nothing, so those keys neither show in the drawing nor get
-// lost. Its bytes become key events through
-// the KeyDecoder, one key at a time, so nothing after the Enter that ends the pause is taken from
-// the shell.
+// lost. Its bytes become key events through the KeyDecoder, one key at a time, so nothing after
+// the Enter that ends the pause is taken from the shell.
 //
 // Job control: while the process is not in the foreground of its controlling terminal, every
 // screen call fails (nothing is drawn) and the keyboard counts as ended, so a pause ends at once.

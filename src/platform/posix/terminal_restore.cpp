@@ -187,10 +187,6 @@ bool EnterQuietKeyboard(int fd) {
   return true;
 }
 
-bool InQuietKeyboard() {
-  return quiet_applied != 0;
-}
-
 void LeaveRawMode() {
   SignalsHeld held;
   raw_wanted = 0;

@@ -49,7 +49,6 @@ bool InRawMode();
 // of the process (a continue sets it again). False in the background, on a terminal that is not
 // the controlling one, when the terminal refuses or once the process is ending.
 bool EnterQuietKeyboard(int fd);
-bool InQuietKeyboard();
 
 // Cells were drawn on the terminal `fd`; `closing` are the bytes that end the drawing at exit or
 // at a stop: the cursor back where the tool keeps it, the default colours and, unless the cursor
