@@ -46,6 +46,7 @@ std::optional<uint8_t> TakeKeyDown(ConsoleContext& console) {
       return std::nullopt;
     }
     if (!console.port.ReadInput(console.keyboard, &record)) return std::nullopt;
+    if (record.line_redrawn) console.scroll_pending = false;
     if (record.is_key_event && record.key_down) return KeyCharacter(record);
   }
 }

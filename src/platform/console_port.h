@@ -44,6 +44,9 @@ struct InputRecord {
   uint16_t scan_code = 0;
   uint8_t character = 0;  // 0 for keys without a character
   uint32_t control_keys = 0;
+  // Not a key: the port drew the line being typed again elsewhere (a terminal that was resized or
+  // continued); the cursor stands after it, and no scroll is owed.
+  bool line_redrawn = false;
 };
 
 // The most cells one WriteRow call takes: the writer stages its pieces in an area of this size.

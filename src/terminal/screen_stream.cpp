@@ -66,6 +66,10 @@ void AppendAttributeSequence(int attribute, std::string* out) {
 }  // namespace
 
 void ScreenStream::SetSize(int width, int height) {
+  if (cursor_saved_ && (width != width_ || height != height_)) {
+    cursor_saved_ = false;  // the terminal's cursor stays at the start of a row, a row is unsure
+    terminal_x_ = 0;
+  }
   if (height_ == 0) {
     terminal_y_ = cursor_y_ = height - 1;
   } else if (height != height_) {
@@ -74,14 +78,41 @@ void ScreenStream::SetSize(int width, int height) {
     cursor_y_ += shift;
     terminal_y_ += shift;
     if (last_drawn_row_ != kUnknown) last_drawn_row_ += shift;
+    line_y_ += shift;
     terminal_x_ = kUnknown;
   }
-  if (width != width_) terminal_x_ = kUnknown;
+  const bool new_width = width != width_;
+  if (new_width) terminal_x_ = kUnknown;
   width_ = width;
   height_ = height;
   cursor_x_ = std::clamp(cursor_x_, 0, width - 1);
   cursor_y_ = std::clamp(cursor_y_, 0, height - 1);
   terminal_y_ = std::clamp(terminal_y_, 0, height - 1);
+  if (new_width) AnchorLineAtCursor();
+}
+
+// The line keeps its cells and the cursor its place in it; the line's start moves so that the
+// cursor's cell at the present width is that place.
+void ScreenStream::AnchorLineAtCursor() {
+  if (line_cursor_ < 0) return;
+  const int before_cursor_row = line_cursor_ - cursor_x_;
+  line_x_ = ((-before_cursor_row) % width_ + width_) % width_;
+  line_y_ = cursor_y_ - (before_cursor_row + line_x_) / width_;
+}
+
+// Cells that continue the current line (or overwrite some of it) join it; cells elsewhere begin a
+// new one.
+void ScreenStream::TrackLine(const Cell* cells, int count, int x, int y) {
+  long offset = static_cast<long>(y - line_y_) * width_ + x - line_x_;
+  if (line_.empty() || offset < 0 || offset > static_cast<long>(line_.size())) {
+    line_.clear();
+    line_x_ = x;
+    line_y_ = y;
+    offset = 0;
+  }
+  const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(count);
+  if (end > line_.size()) line_.resize(end);
+  std::copy(cells, cells + count, line_.begin() + offset);
 }
 
 void ScreenStream::Begin(std::string* out) {
@@ -171,6 +202,7 @@ bool ScreenStream::WriteRow(const Cell* cells, int count, int x, int y, std::str
   if (first >= end) return true;
   MoveTo(x + first, y, out);
   AppendCells(cells + first, end - first, y, out);
+  TrackLine(cells + first, end - first, x + first, y);
   last_drawn_row_ = y;
   filled_bottom_ = y == bottom() && x + end == width_;
   scroll_owed_ = false;
@@ -186,6 +218,7 @@ void ScreenStream::ScrollUp(Cell fill, std::string* out) {
   out->append(kNextRowStart);
   terminal_x_ = 0;
   if (last_drawn_row_ != kUnknown) --last_drawn_row_;
+  --line_y_;
   filled_bottom_ = false;
   scroll_owed_ = false;
   if (fill.character != ' ' || fill.attribute != kDefaultAttribute) {
@@ -201,6 +234,10 @@ bool ScreenStream::SetCursor(int x, int y) {
   cursor_y_ = y;
   scroll_owed_ = filled_bottom_ && x == 0 && y == bottom();
   filled_bottom_ = false;
+  // An owed scroll puts the cursor's place after the whole bottom row.
+  const long place = static_cast<long>(y - line_y_ + (scroll_owed_ ? 1 : 0)) * width_ + x - line_x_;
+  const bool in_line = !line_.empty() && place >= 0 && place <= static_cast<long>(line_.size());
+  line_cursor_ = in_line ? static_cast<int>(place) : -1;
   return true;
 }
 
@@ -230,6 +267,37 @@ void ScreenStream::StartFreshRow() {
   terminal_attribute_ = kUnknown;
   last_drawn_row_ = kUnknown;
   filled_bottom_ = scroll_owed_ = cursor_saved_ = false;
+  line_.clear();
+  line_cursor_ = -1;
+}
+
+void ScreenStream::StartInput() {
+  prompt_ = line_cursor_ < 0 ? line_ : std::vector<Cell>();
+}
+
+// From the start of the bottom row, as a console writer draws: each full row scrolled up before
+// the next; after cells that end at the last column the cursor goes to the start of the next row
+// at once, so nothing is owed.
+void ScreenStream::DrawOnBottomRows(const std::vector<Cell>& cells, std::string* out) {
+  const Cell blank{' ', kDefaultAttribute};
+  const int length = static_cast<int>(cells.size());
+  for (int at = 0; at < length; at += width_) {
+    if (at > 0) ScrollUp(blank, out);
+    WriteRow(cells.data() + at, std::min(width_, length - at), 0, bottom(), out);
+  }
+  if (length > 0 && length % width_ == 0) ScrollUp(blank, out);
+}
+
+void ScreenStream::RedrawLine(bool from_where_left, std::string* out) {
+  const std::vector<Cell> typed(line_.begin(), line_.begin() + std::max(line_cursor_, 0));
+  if (from_where_left) out->append(kNextRowStart);
+  StartFreshRow();
+  if (!prompt_.empty()) {
+    DrawOnBottomRows(prompt_, out);
+    ScrollUp(Cell{' ', kDefaultAttribute}, out);  // its line end
+  }
+  DrawOnBottomRows(typed, out);
+  SetCursor(static_cast<int>(typed.size()) % width_, bottom());
 }
 
 }  // namespace dunrovik

@@ -15,7 +15,8 @@
 // at the start of that row when it is the screen's bottom row, or at the start of the next row
 // when there is room below). There the cursor is saved and moved one row down with a move that
 // stops at the terminal's bottom row, which gives either place; it is restored before the next
-// bytes.
+// bytes, unless the size changed meanwhile: a terminal may move its content on a new size but not
+// the saved place, which is then dropped.
 //
 // The stream also keeps which attribute is in force on the terminal, and writes a move only when
 // the next cell is elsewhere and an attribute only when it changes.
@@ -36,6 +37,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/console_port.h"
 #include "terminal/glyph_encoding.h"
@@ -72,6 +74,18 @@ class ScreenStream {
   // Others drew on the terminal meanwhile (the run was stopped): the terminal's cursor stands at
   // the start of a fresh row, which becomes the bottom row, and nothing drawn before is known.
   void StartFreshRow();
+  // The run starts to wait for a line at the cursor. The current line is the cells written one
+  // after the other since a write elsewhere began it, wherever they wrapped: when the cursor is
+  // not in it, it is the prompt, which a line end followed, and it is kept; else the prompt is the
+  // start of the current line.
+  void StartInput();
+  // Others may have moved the terminal's content or its cursor (a continue, a new size) while the
+  // run waits for a line: appends what draws the kept prompt and its line end and the current line
+  // up to the cursor again, from a fresh row on, as a console writer does at the bottom row, the
+  // cursor after them with no scroll owed. `from_where_left`: the terminal's cursor is where the
+  // stream left it, and a line end first makes the fresh row (it costs a row); else it stands at
+  // the start of one.
+  void RedrawLine(bool from_where_left, std::string* out);
 
  private:
   void MoveTo(int x, int y, std::string* out);
@@ -81,6 +95,9 @@ class ScreenStream {
   void AppendGlyph(uint8_t character, std::string* out);
   void Begin(std::string* out);
   int bottom() const { return height_ - 1; }
+  void TrackLine(const Cell* cells, int count, int x, int y);
+  void DrawOnBottomRows(const std::vector<Cell>& cells, std::string* out);
+  void AnchorLineAtCursor();
 
   static constexpr int kUnknown = -1;
 
@@ -98,6 +115,11 @@ class ScreenStream {
   GlyphEncoding encoding_ = GlyphEncoding::kUtf8;
   bool begun_ = false;              // the first bytes are out
   bool autowrap_switched_ = false;  // autowrap was turned off for a glyph (and on again)
+  std::vector<Cell> line_;         // the current line (see RedrawLine)
+  int line_x_ = 0;                 // where it starts; the row moves with the screen
+  int line_y_ = 0;
+  int line_cursor_ = -1;      // the cursor's place in the line; -1: elsewhere
+  std::vector<Cell> prompt_;  // the line before the one being typed (see StartInput)
 };
 
 }  // namespace dunrovik

@@ -87,6 +87,26 @@ TEST_P(BackspaceAtRowEndTest, BlanksTheLastCellAndStaysOnIt) {
 INSTANTIATE_TEST_SUITE_P(Rows, BackspaceAtRowEndTest,
                          ::testing::Values(LastColumnCase{1, 0}, LastColumnCase{3, 1}));
 
+// The port drew the line again elsewhere (a resized or continued terminal) after keys that filled
+// the bottom row: no scroll is owed any more, so the next key's echo scrolls nothing, and the
+// notice is no key.
+TEST_F(LineInputTest, ALineDrawnAgainByThePortOwesNoScroll) {
+  screen.cursor_x = 8;
+  screen.cursor_y = 3;
+  screen.Type("xy");
+  InputRecord redrawn;
+  redrawn.line_redrawn = true;
+  screen.input.push_back(redrawn);
+  screen.Type("z\b\r");
+  EXPECT_EQ(ReadLine(), "xy");
+  // Only the Enter's line end on the bottom row scrolls.
+  EXPECT_EQ(screen.scrolls.size(), 1u);
+  ASSERT_GE(screen.writes.size(), 3u);
+  EXPECT_EQ(screen.writes[2].text, "z");
+  EXPECT_EQ(screen.writes[2].x, 0);
+  EXPECT_EQ(screen.writes[2].y, 3);
+}
+
 TEST_F(LineInputTest, KeysPastCapacityNeitherKeptNorShownButEnterAndBackspaceWork) {
   screen.Type(std::string(kInputLineCapacity, 'a') + "b\bc\r");
   const std::string line = ReadLine();

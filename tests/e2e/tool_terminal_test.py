@@ -366,9 +366,11 @@ class ToolTest(unittest.TestCase):
         pane.keys("Enter")
         self.assertEqual(pane.exit_code(), 0)
         self.stty_same()
-        # The echo goes on below what the shell wrote meanwhile, which stays.
+        # The prompt comes again below what the shell wrote meanwhile, which stays, and the echo
+        # goes on after it.
         lines = self.lines(pane)
-        self.assertEqual(lines[fg_row:fg_row + 3], [rows[fg_row].rstrip(), "abc",
+        self.assertEqual(lines[fg_row:fg_row + 4], [rows[fg_row].rstrip(),
+                                                    "-=> Press any key to continue ...", "abc",
                                                     " Dunrovik v1.0.G terminated { Ok }"])
 
     def test_a_background_run_leaves_the_terminal_alone_and_ends_by_itself(self):
@@ -505,6 +507,16 @@ class ToolTest(unittest.TestCase):
         for name in ("out.txt", "err.txt"):
             self.assertEqual(os.path.getsize(os.path.join(self.dir, name)), 0)
         self.assertEqual([l for l in self.lines(pane) if l], [])
+
+    def test_with_standard_output_closed_the_run_does_not_draw_on_its_keyboard(self):
+        # Standard output closed and standard error redirected: nothing is shown, as on a console
+        # whose output handle is invalid; the keyboard's descriptor is not taken for the screen.
+        self.write_data(data_file(b"\x01\x00\x00\x00"))
+        pane = self.run_tool("250", suffix=" >&- 2> err.txt", after="echo after; ")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(self.read_data()[9:13], b"\xfa\x00\x00\x00")
+        self.assertEqual(os.path.getsize(os.path.join(self.dir, "err.txt")), 0)
+        self.assertEqual([l for l in self.lines(pane) if l], ["after"])
 
     def test_help_and_version_answer_on_standard_output_and_touch_no_file(self):
         before = data_file(b"\xdb\x02\x00\x00")

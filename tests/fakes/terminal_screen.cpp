@@ -28,6 +28,7 @@ void TerminalScreen::LineFeed() {
     ++cursor_y;
     return;
   }
+  history_.push_back(std::move(rows_.front()));
   rows_.erase(rows_.begin());
   rows_.emplace_back(static_cast<size_t>(width_), " ");
 }
@@ -45,6 +46,29 @@ void TerminalScreen::Place(int x, std::string glyph) {
   if (row[x].empty() && x > 0) row[x - 1] = " ";
   if (x + 1 < width_ && row[x + 1].empty() && !row[x].empty()) row[x + 1] = " ";
   row[x] = std::move(glyph);
+}
+
+void TerminalScreen::Resize(int width, int height) {
+  for (; height_ < height; ++height_) {
+    if (history_.empty()) {
+      rows_.emplace_back(static_cast<size_t>(width_), " ");
+      continue;
+    }
+    rows_.insert(rows_.begin(), std::move(history_.back()));
+    history_.pop_back();
+    ++cursor_y;
+  }
+  for (; height_ > height; --height_) {
+    history_.push_back(std::move(rows_.front()));
+    rows_.erase(rows_.begin());
+    cursor_y = std::max(0, cursor_y - 1);
+  }
+  for (std::vector<std::string>& row : rows_) row.resize(static_cast<size_t>(width), " ");
+  width_ = width;
+  cursor_x = std::min(cursor_x, width - 1);
+  saved_x_ = std::min(saved_x_, width - 1);
+  saved_y_ = std::min(saved_y_, height - 1);
+  wrap_pending_ = false;
 }
 
 void TerminalScreen::Print(std::string glyph) {

@@ -2,8 +2,9 @@
 // of glyphs they show and the cursor. It understands what a video terminal does with printable
 // UTF-8 characters (one cell each), carriage return, line feed (scrolling on the bottom row), the
 // cursor moves up, down, forward and back (stopping at the edges), saving and restoring the cursor,
-// and the wait to wrap after the last column, autowrap on and off. Colours and cursor visibility
-// change no cell; an absolute cursor move is counted, so a test can require that none was sent.
+// and the wait to wrap after the last column, autowrap on and off, and a new size. Colours and
+// cursor visibility change no cell; an absolute cursor move is counted, so a test can require that
+// none was sent.
 //
 // Two models of a terminal's character set: UTF-8 (the default), where the glyphs listed in `wide`
 // take two columns, as xterm -cjk_width and tmux with wide ambiguous widths draw them (a wide
@@ -28,6 +29,11 @@ class TerminalScreen {
   void WaitAtTheEndOf(int y);
 
   void Feed(std::string_view bytes);
+  // A new size, as xterm takes it: a taller screen takes rows back from the history above it,
+  // moving the content and the cursor down with them (blank rows come at the bottom once the
+  // history is used up); a shorter one gives its top rows to the history, the cursor moving up
+  // with the content. The saved cursor position stays where it was, as a place on the screen.
+  void Resize(int width, int height);
   // Puts text (one byte per cell) straight into row y from column 0, as earlier output.
   void Put(int y, std::string_view text);
 
@@ -52,6 +58,7 @@ class TerminalScreen {
   int width_;
   int height_;
   std::vector<std::vector<std::string>> rows_;
+  std::vector<std::vector<std::string>> history_;  // rows scrolled off the top, the last newest
   bool wrap_pending_ = false;
   bool autowrap_ = true;
   int saved_x_ = 0;

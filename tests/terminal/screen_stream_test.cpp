@@ -17,7 +17,8 @@ namespace {
 
 // One call on a stream of 10 x 4 cells: w(rite) `text` at (x, y) in `attribute`, s(croll up),
 // c(ursor to x, y), k(ey awaited), f(resh row after a stop), z (new size x by y), e(nd: the
-// closing bytes), 8 (the terminal's set is ISO-8859-1).
+// closing bytes), 8 (the terminal's set is ISO-8859-1), i(nput starts), r(edraw the line from
+// where the stream left the cursor), R(edraw it from the start of a fresh row).
 struct Op {
   char kind;
   std::string text = "";
@@ -57,6 +58,13 @@ std::string BytesOf(const std::vector<Op>& ops) {
         break;
       case '8':
         stream.SetEncoding(GlyphEncoding::kLatin1);
+        break;
+      case 'i':
+        stream.StartInput();
+        break;
+      case 'r':
+      case 'R':
+        stream.RedrawLine(op.kind == 'r', &out);
         break;
     }
   }
@@ -139,6 +147,36 @@ const StreamCase kStreams[] = {
     {"a_taller_terminal_keeps_rows_from_the_bottom",
      {{'w', "ab", 0, 3}, {'z', "", 10, 6}, {'w', "c", 2, 5}},
      " \r\x1b[0mab\r\x1b[2Cc"},
+    {"a_new_size_drops_the_saved_cursor",
+     {{'w', "abcdefghij", 0, 3}, {'c', "", 0, 3}, {'k'}, {'z', "", 10, 6}, {'w', "k", 0, 5}},
+     " \r\x1b[0mabcdefghij\r\x1b"
+     "7\x1b[B\rk"},
+    // The prompt with its line end, and the keys typed so far (wrapped), from a fresh row.
+    {"the_prompt_and_the_keys_drawn_again",
+     {{'w', "Pr", 0, 3},
+      {'s'},
+      {'c', "", 0, 3},
+      {'i'},
+      {'w', "abcdefghij", 0, 3},
+      {'s'},
+      {'w', "kl", 0, 3},
+      {'c', "", 2, 3},
+      {'r'},
+      {'k'}},
+     " \r\x1b[0mPr\r\nabcdefghij\r\nkl"
+     "\r\n\r\x1b[0mPr\r\nabcdefghij\r\nkl"},
+    // A prompt without a line end is the start of the typed line; an erased key is not drawn.
+    {"a_prompt_on_the_typed_row_comes_with_it",
+     {{'w', "Pr", 0, 3},
+      {'c', "", 2, 3},
+      {'i'},
+      {'w', "ab", 2, 3},
+      {'c', "", 3, 3},
+      {'w', " ", 3, 3},
+      {'c', "", 3, 3},
+      {'R'},
+      {'k'}},
+     " \r\x1b[0mPrab\x1b[D \r\x1b[0mPra"},
     {"outside_the_screen_nothing",
      {{'w', "a", 0, 4}, {'w', "a", 10, 3}, {'c', "", 10, 0}, {'k'}},
      " \r"},

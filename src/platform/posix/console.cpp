@@ -102,16 +102,48 @@ bool PosixConsolePort::KeyboardInForeground() const {
 bool PosixConsolePort::Screen(ConsoleHandle handle, ScreenInfo* info) {
   if (!IsConsole(handle)) return false;
   const int fd = static_cast<int>(handle);
-  if (RoleOf(fd) == TerminalRole::kBackground) return false;
+  const TerminalRole role = RoleOf(fd);
+  if (role == TerminalRole::kBackground) return false;
+  // Keys typed while the run draws on its own terminal wait unechoed for the pause or the next
+  // program.
+  if (role == TerminalRole::kForeground) EnterQuietKeyboard(fd);
   if (fd != screen_fd_) stream_.SetEncoding(GlyphEncodingOf(fd));
   screen_fd_ = fd;
   winsize size = {};
   ioctl(fd, TIOCGWINSZ, &size);
-  if (TakeResumed()) stream_.StartFreshRow();  // the shell drew meanwhile
+  // At the pause a continue or a new size is met where the keyboard is looked at (RedrawLine).
+  if (!pause_started_) FollowChanges(fd);
   stream_.SetSize(size.ws_col > 0 ? size.ws_col : kFallbackWidth,
                   size.ws_row > 0 ? size.ws_row : kFallbackHeight);
   *info = ScreenInfo{stream_.width(), stream_.height(), stream_.cursor_x(), stream_.cursor_y()};
   return true;
+}
+
+// While the run draws, the drawing goes on from the start of a fresh row after a continue (the
+// shell may have drawn meanwhile); a new size only moves the rows (ScreenStream::SetSize).
+void PosixConsolePort::FollowChanges(int fd) {
+  TakeResized();
+  const Resumed resumed = TakeResumed();
+  if (resumed == Resumed::kNo) return;
+  if (resumed == Resumed::kWhereLeft) WriteToTerminal(fd, "\r\n", 2);
+  stream_.StartFreshRow();
+}
+
+// At the pause, after a continue or a new size the line being typed (the prompt and the keys so
+// far) is drawn again from a fresh row, and line input hears of it before the next key.
+void PosixConsolePort::RedrawLine() {
+  const Resumed resumed = TakeResumed();
+  const bool resized = TakeResized();
+  ScreenInfo screen;
+  if ((resumed == Resumed::kNo && !resized) || screen_fd_ < 0 || !Screen(screen_fd_, &screen)) {
+    return;
+  }
+  std::string out;
+  stream_.RedrawLine(resumed != Resumed::kAtFreshRow, &out);
+  Draw(screen_fd_, out);
+  InputRecord redrawn;
+  redrawn.line_redrawn = true;
+  queue_.push_front(redrawn);
 }
 
 bool PosixConsolePort::GetScreenInfo(ConsoleHandle handle, ScreenInfo* info) {
@@ -181,9 +213,11 @@ bool PosixConsolePort::SetCursorInfo(ConsoleHandle handle, const CursorInfo& inf
 void PosixConsolePort::StartPause() {
   if (!pause_started_) {
     pause_started_ = true;
+    stream_.StartInput();
     if (at_pause_ != nullptr) at_pause_();
   }
   if (!input_ended_ && KeyboardInForeground()) EnterRawMode(tty_fd_);
+  RedrawLine();
   ShowCursor();
 }
 
@@ -269,14 +303,16 @@ bool PosixConsolePort::InputEnded(ConsoleHandle keyboard) {
 void PosixConsolePort::WaitForInput(ConsoleHandle keyboard) {
   if (!IsKeyboard(keyboard)) return;
   StartPause();
-  // A stop and continue between showing the cursor and the wait must still end the wait: the
-  // signals that report them are held back until the wait itself lets them in.
+  // A stop and continue or a new size between showing the cursor and the wait must still end the
+  // wait: the signals that report them are held back until the wait itself lets them in.
   sigset_t stops;
   sigset_t outside;
   sigemptyset(&stops);
   sigaddset(&stops, SIGTSTP);
   sigaddset(&stops, SIGCONT);
+  sigaddset(&stops, SIGWINCH);
   sigprocmask(SIG_BLOCK, &stops, &outside);
+  RedrawLine();
   ShowCursor();
   if (queue_.empty()) Pump(-1, &outside);
   sigprocmask(SIG_SETMASK, &outside, nullptr);

@@ -6,13 +6,16 @@
 //
 // The keyboard is the controlling terminal (/dev/tty). It is raw only from the start of the pause
 // to the end of the process; keys typed before the pause wait in the terminal's input queue, as
-// the terminal's modes left them, and are the pause's keys. Its bytes become key events through
-// the KeyDecoder, one key at a time, so nothing after the Enter that ends the pause is taken from
-// the shell.
+// the terminal's modes left them, and are the pause's keys. While the run draws on that terminal
+// its echo is off and Ctrl+C flushes nothing, so those keys neither show in the drawing nor get
+// lost. Its bytes become key events through the KeyDecoder, one key at a time, so nothing after
+// the Enter that ends the pause is taken from the shell.
 //
 // Job control: while the process is not in the foreground of its controlling terminal, every
 // screen call fails (nothing is drawn) and the keyboard counts as ended, so a pause ends at once.
-// After a stop the drawing goes on at the start of the row where the shell left the cursor.
+// After a stop the drawing goes on at the start of the row where the shell left the cursor; after a
+// continue that no seen stop came before, at the start of the next row. At the pause a continue or
+// a new size draws the prompt and the keys typed so far again from there.
 #pragma once
 
 #include <signal.h>
@@ -83,6 +86,8 @@ class PosixConsolePort : public ConsolePort {
   void PublishClosing(int fd);
   // Before a key is awaited, the terminal's cursor shows where the echo goes.
   void ShowCursor();
+  void FollowChanges(int fd);
+  void RedrawLine();
 
   void (*at_pause_)() = nullptr;
   bool pause_started_ = false;

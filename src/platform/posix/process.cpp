@@ -1,9 +1,11 @@
 #include "platform/posix/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "platform/posix/signals.h"
@@ -73,6 +75,15 @@ bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts i
     WriteText(out, "\n");
   }
   return true;
+}
+
+void OpenClosedStandardDescriptors() {
+  for (int standard = 0; standard <= 2; ++standard) {
+    if (fcntl(standard, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is this one: every lower one is open by now.
+    const int opened = open("/dev/null", standard == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != standard) close(opened);
+  }
 }
 
 void PosixProcessPort::RegisterControlHandler(ControlHandler handler) {

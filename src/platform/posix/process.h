@@ -21,6 +21,11 @@ std::size_t TailOffsetOf(int argc, char** argv);
 // line to `out` and returns true; the caller then ends with 0, before any file is looked at.
 bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts information);
 
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so the keyboard and the
+// data file, opened later, never take a standard number (a keyboard on number 1 would be taken for
+// the screen). The first thing a run does.
+void OpenClosedStandardDescriptors();
+
 class PosixProcessPort : public ProcessPort {
  public:
   PosixProcessPort(int argc, char** argv)

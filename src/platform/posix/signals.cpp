@@ -67,6 +67,10 @@ void ResumeAfterStop(int /*signal_number*/) {
   ResumeTerminal();
 }
 
+void NoteNewSize(int /*signal_number*/) {
+  NoteResized();
+}
+
 void InstallUnlessIgnored(int signal_number, Handler handler) {
   if (!InheritedAsIgnored(signal_number)) SetDisposition(signal_number, handler);
 }
@@ -87,6 +91,7 @@ void RestoreTerminalOnSignals() {
   for (int fault : kFaultSignals) SetDisposition(fault, EndAfterRestoring);
   InstallUnlessIgnored(SIGTSTP, StopAfterRestoring);
   SetDisposition(SIGCONT, ResumeAfterStop);
+  SetDisposition(SIGWINCH, NoteNewSize);
 }
 
 }  // namespace dunrovik

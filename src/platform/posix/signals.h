@@ -16,6 +16,7 @@ void EndWithTerminalRestored(int signal_number);
 // back: SIGTERM, SIGUSR1 and the like, the real-time signals and the faults (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT). SIGTSTP puts the terminal back and then stops the
 // process, and SIGCONT takes up again the modes the run needs, so a pause goes on where it was.
+// SIGWINCH is noted: the console port draws the pause's line again.
 void RestoreTerminalOnSignals();
 
 }  // namespace dunrovik

@@ -8,6 +8,7 @@
 namespace dunrovik {
 
 SystemPorts MakeSystemPorts(int argc, char** argv, InformationTexts information) {
+  OpenClosedStandardDescriptors();
   if (AnswerInformationRequest(argc, argv, STDOUT_FILENO, information)) _exit(0);
   static PosixFilePort files;
   // At the pause the run's own file operations are over: a data file still held after a trapped

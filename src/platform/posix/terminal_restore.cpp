@@ -36,6 +36,14 @@ volatile sig_atomic_t ending = 0;         // the process is ending: raw mode nev
 volatile sig_atomic_t cursor_hidden = 0;  // the tool's cursor is hidden on the terminal
 volatile sig_atomic_t hide_on_resume = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t at_fresh_row = 0;  // a restore ended the drawing; nothing drawn since
+volatile sig_atomic_t resized = 0;
+// The quiet keyboard (echo off, NOFLSH on) on the terminal behind quiet_fd.
+constexpr tcflag_t kQuietFlags = ECHO | NOFLSH;
+int quiet_fd = -1;
+tcflag_t quiet_saved = 0;                 // ECHO and NOFLSH as they were before, in c_lflag
+volatile sig_atomic_t quiet_wanted = 0;   // the tool draws in the foreground
+volatile sig_atomic_t quiet_applied = 0;  // the flags are set; quiet_saved is valid
 
 void Fence() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -79,6 +87,30 @@ bool ApplyRawMode(int fd) {
   if (tcsetattr(fd, TCSANOW, &raw) == 0) return true;
   raw_applied = 0;
   return false;
+}
+
+// Saves the terminal's present echo and NOFLSH and sets the quiet keyboard over its modes.
+bool ApplyQuietKeyboard(int fd) {
+  termios present;
+  if (tcgetattr(fd, &present) != 0) return false;
+  quiet_fd = fd;
+  quiet_saved = present.c_lflag & kQuietFlags;
+  Fence();
+  quiet_applied = 1;
+  termios quiet = present;
+  quiet.c_lflag = (quiet.c_lflag & ~kQuietFlags) | NOFLSH;
+  if (tcsetattr(fd, TCSANOW, &quiet) == 0) return true;
+  quiet_applied = 0;
+  return false;
+}
+
+// Echo and NOFLSH as they were, on the modes the terminal has now.
+void RestoreQuietKeyboard() {
+  termios present;
+  if (!quiet_applied || !MayUseTerminal(quiet_fd) || tcgetattr(quiet_fd, &present) != 0) return;
+  present.c_lflag = (present.c_lflag & ~kQuietFlags) | quiet_saved;
+  tcsetattr(quiet_fd, TCSANOW, &present);
+  quiet_applied = 0;
 }
 
 // A non-blocking descriptor of the restore's own on the terminal behind `fd`. Its open file
@@ -144,6 +176,17 @@ bool EnterRawMode(int fd) {
   return true;
 }
 
+bool EnterQuietKeyboard(int fd) {
+  if (ending) return false;
+  if (quiet_applied) return true;
+  if (RoleOf(fd) != TerminalRole::kForeground) return false;
+  SignalsHeld held;
+  if (!ApplyQuietKeyboard(fd)) return false;
+  quiet_wanted = 1;
+  RegisterAtExitOnce();
+  return true;
+}
+
 void LeaveRawMode() {
   SignalsHeld held;
   raw_wanted = 0;
@@ -162,6 +205,7 @@ void RecordClosing(int fd, const char* bytes, std::size_t length) {
   std::memcpy(closing, bytes, length);
   closing_length = length;
   drawn = 1;
+  at_fresh_row = 0;
   RegisterAtExitOnce();
 }
 
@@ -180,6 +224,7 @@ void RestoreTerminal() {
     tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
     raw_applied = 0;
   }
+  RestoreQuietKeyboard();
   if (MayUseTerminal(output_fd)) {
     char bytes[kMaxClosing + sequences::kShowCursor.size()];
     std::size_t length = 0;
@@ -195,6 +240,7 @@ void RestoreTerminal() {
       hide_on_resume = 1;
     }
     if (length > 0) WriteWithoutBlocking(bytes, length);
+    at_fresh_row = 1;
   }
   errno = saved_errno;
 }
@@ -209,6 +255,18 @@ void ResumeTerminal() {
   if (ending) return;
   const int saved_errno = errno;
   resumed = 1;
+  if (quiet_wanted && RoleOf(quiet_fd) == TerminalRole::kForeground) {
+    if (!quiet_applied) {
+      ApplyQuietKeyboard(quiet_fd);  // over the modes the terminal has now
+    } else {
+      // Stopped without a restore (SIGSTOP): the shell may have reset the modes meanwhile.
+      termios present;
+      if (tcgetattr(quiet_fd, &present) == 0) {
+        present.c_lflag = (present.c_lflag & ~kQuietFlags) | NOFLSH;
+        tcsetattr(quiet_fd, TCSANOW, &present);
+      }
+    }
+  }
   if (raw_wanted && RoleOf(keyboard_fd) == TerminalRole::kForeground) {
     if (!raw_applied) {
       ApplyRawMode(keyboard_fd);  // over the modes the terminal has now
@@ -226,9 +284,19 @@ void ResumeTerminal() {
   errno = saved_errno;
 }
 
-bool TakeResumed() {
-  if (!resumed) return false;
+Resumed TakeResumed() {
+  if (!resumed) return Resumed::kNo;
   resumed = 0;
+  return at_fresh_row ? Resumed::kAtFreshRow : Resumed::kWhereLeft;
+}
+
+void NoteResized() {
+  resized = 1;
+}
+
+bool TakeResized() {
+  if (!resized) return false;
+  resized = 0;
   return true;
 }
 

@@ -1,9 +1,9 @@
 // The process-wide record of what the tool changed on its terminal, and the one place that changes
-// the terminal's modes. The keyboard goes raw only while the tool needs it (from the pause on);
-// every way out of the process (normal end, fatal end, exit(), a signal) and every stop
-// puts back what the tool changed: the modes as they were before, the colours at the terminal's
-// default, the cursor shown, and the cursor at the start of a fresh line below the drawn cells
-// (the console port says which bytes do that: RecordClosing).
+// the terminal's modes. The keyboard goes raw only while the tool needs it (from the pause on),
+// and before that its echo is off while the tool draws; every way out of the process (normal end,
+// fatal end, exit(), a signal) and every stop puts back what the tool changed: the modes as they
+// were before, the colours at the terminal's default, the cursor shown, and the cursor at the start
+// of a fresh line below the drawn cells (the console port says which bytes do that: RecordClosing).
 //
 // Job control: a process that is not in its terminal's foreground process group never changes the
 // terminal's modes and writes nothing to it, so it is never stopped for terminal access.
@@ -41,6 +41,15 @@ bool EnterRawMode(int fd);
 void LeaveRawMode();
 bool InRawMode();
 
+// While a run in the foreground draws on its controlling terminal `fd`, keys typed meanwhile are
+// neither echoed into the drawing nor thrown away by Ctrl+C or Ctrl+\ (the signals stay, and the
+// run ignores them): echo off and NOFLSH on, everything else as the user had it. The two flags
+// as they were go back at every way out and every stop, each on the modes the terminal has then,
+// so a program that changed the modes meanwhile keeps its own. Once set, this holds until the end
+// of the process (a continue sets it again). False in the background, on a terminal that is not
+// the controlling one, when the terminal refuses or once the process is ending.
+bool EnterQuietKeyboard(int fd);
+
 // Cells were drawn on the terminal `fd`; `closing` are the bytes that end the drawing at exit or
 // at a stop: the cursor back where the tool keeps it, the default colours and, unless the cursor
 // stands at the start of an empty row, a fresh line (at most kMaxClosing bytes; empty: none owed).
@@ -49,20 +58,30 @@ void RecordClosing(int fd, const char* closing, std::size_t length);
 // The tool's cursor on `fd` is hidden (or shown again).
 void RecordCursorHidden(int fd, bool hidden);
 
-// Puts back everything the tool changed (see above) and forgets the drawing, so a repeat does
-// nothing more. Raw mode stays wanted: ResumeTerminal takes it up again after a stop. It never
-// blocks on the terminal: the modes go back without waiting for output, and the bytes are written
-// only while the terminal takes them, for at most kRestoreWaitMs in all.
+// Puts back everything the tool changed (see above: raw mode first, then echo and NOFLSH) and
+// forgets the drawing, so a repeat does nothing more. Raw mode and the quiet keyboard stay wanted:
+// ResumeTerminal takes them up again after a stop. It never blocks on the terminal: the modes go
+// back without waiting for output, and the bytes are written only while the terminal takes them,
+// for at most kRestoreWaitMs in all.
 constexpr int kRestoreWaitMs = 400;
 void RestoreTerminal();
 // As RestoreTerminal, for a process that is ending: from now on nothing sets raw mode again, not
 // even a continue that arrives meanwhile.
 void RestoreTerminalAtEnd();
-// After a stop (unless the process is ending): in the foreground, raw mode again if the tool was in
-// it (over the modes the terminal has now) and the cursor hidden again if the tool hid it. Marks
-// the screen as changed.
+// After a stop (unless the process is ending): in the foreground, echo off and NOFLSH on again and
+// raw mode again if the tool was in them (over the modes the terminal has now) and the cursor
+// hidden again if the tool hid it. Marks the screen as changed.
 void ResumeTerminal();
-// True once after each resume: the screen may have changed while the process was stopped.
-bool TakeResumed();
+// Once after each continue: the screen may have changed meanwhile, and where the terminal's cursor
+// stands. After a stop that put the terminal back, at the start of a fresh row (the restore ended
+// the drawing with a line end and the shell's lines end with one); after a continue without it
+// (a SIGSTOP, which cannot be seen, or a continue of a run that never stopped) where the run left
+// it.
+enum class Resumed { kNo, kAtFreshRow, kWhereLeft };
+Resumed TakeResumed();
+
+// The terminal got a new size (SIGWINCH). TakeResized: true once after each.
+void NoteResized();
+bool TakeResized();
 
 }  // namespace dunrovik

@@ -29,149 +29,12 @@
 #include "fakes/terminal_screen.h"
 #include "platform/posix/console.h"
 #include "platform/posix/process.h"
+#include "platform/posix/pseudo_terminal.h"
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/test_support.h"
 
 namespace dunrovik {
 namespace {
-
-// A child process in a session of its own whose controlling terminal is a new pseudo-terminal of
-// 40 x 10 cells, UTF-8 (IUTF8 set, as terminal emulators set it) unless `utf8` says otherwise. The
-// test holds the terminal's other side.
-class PseudoTerminal {
- public:
-  explicit PseudoTerminal(bool utf8 = true) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master_);
-    unlockpt(master_);
-    slave_name_ = ptsname(master_);
-    winsize size = {};
-    size.ws_col = 40;
-    size.ws_row = 10;
-    ioctl(master_, TIOCSWINSZ, &size);
-    termios modes;
-    tcgetattr(master_, &modes);
-    modes.c_iflag =
-        utf8 ? (modes.c_iflag | IUTF8) : (modes.c_iflag & ~static_cast<tcflag_t>(IUTF8));
-    tcsetattr(master_, TCSANOW, &modes);
-  }
-  ~PseudoTerminal() {
-    if (master_ >= 0) close(master_);
-    if (child_ > 0) {
-      kill(child_, SIGKILL);  // a test that stopped half-way leaves no process behind
-      waitpid(child_, nullptr, 0);
-    }
-  }
-
-  // Starts `body` in the child; `terminal_output`: standard output is the terminal too.
-  void Start(const std::function<std::string()>& body, bool terminal_output) {
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    std::fflush(nullptr);
-    child_ = fork();
-    if (child_ == 0) {
-      close(report[0]);
-      close(master_);
-      setsid();
-      setenv("TERM", "xterm", 1);                              // a terminal that answers questions
-      const int terminal = open(slave_name_.c_str(), O_RDWR);  // becomes the controlling one
-      if (terminal_output) dup2(terminal, 1);
-      signal(SIGHUP, SIG_IGN);  // as the tool does; the test hangs up the terminal
-      const std::string text = body();
-      [[maybe_unused]] ssize_t ignored = write(report[1], text.data(), text.size());
-      _exit(0);
-    }
-    close(report[1]);
-    report_fd_ = report[0];
-  }
-
-  // Reads what the child sends to the terminal until `needle` has arrived `times` times in all
-  // (true) or 5 s passed.
-  bool ReadUntil(const std::string& needle, int times = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Count(needle) < times) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      ReadSome(100);
-    }
-    return true;
-  }
-
-  // Reads until `first` or `second` has arrived (true for `first`) or 5 s passed (false).
-  bool ReadUntilFirstOf(const std::string& first, const std::string& second) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Count(first) == 0 && Count(second) == 0 && std::chrono::steady_clock::now() < deadline) {
-      ReadSome(100);
-    }
-    return Count(first) > 0;
-  }
-
-  int Count(const std::string& needle) const {
-    int found = 0;
-    for (size_t at = output_.find(needle); at != std::string::npos;
-         at = output_.find(needle, at + needle.size())) {
-      ++found;
-    }
-    return found;
-  }
-
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Hangs up the terminal: the child's side sees its end.
-  void HangUp() {
-    close(master_);
-    master_ = -1;
-  }
-
-  // Waits for the child (reading its terminal output on the way) and gives its report.
-  ChildResult Finish() {
-    ChildResult result;
-    result.report = ReadAll(report_fd_);
-    close(report_fd_);
-    while (master_ >= 0 && ReadSome(100)) {
-    }
-    waitpid(child_, &result.status, 0);
-    child_ = -1;
-    return result;
-  }
-
-  // Gives the terminal a new size (the child sees it at its next look).
-  void Resize(int columns, int rows) {
-    winsize size = {};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-
-  // Reads whatever the child sends for `milliseconds`.
-  void Drain(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) ReadSome(10);
-  }
-
-  pid_t child() const { return child_; }
-  const std::string& output() const { return output_; }
-  const std::string& slave_name() const { return slave_name_; }
-
- private:
-  // False when nothing came within `timeout_ms` or the terminal has no other side any more.
-  bool ReadSome(int timeout_ms) {
-    pollfd in = {master_, POLLIN, 0};
-    if (poll(&in, 1, timeout_ms) <= 0) return false;
-    char buffer[1024];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  std::string slave_name_;
-  pid_t child_ = -1;
-  int report_fd_ = -1;
-  std::string output_;
-};
 
 bool IsRaw(int fd) {
   termios modes;
@@ -212,6 +75,7 @@ std::string ReadLineOfKeys(PosixConsolePort& port, ConsoleHandle keyboard) {
       continue;
     }
     port.ReadInput(keyboard, &record);
+    if (!record.is_key_event) continue;  // a notice that the line was drawn again
     keys += Hex(record.character);
     if (record.character == 13) return keys;
   }
@@ -622,8 +486,16 @@ TEST(ConsolePtyTest, ARunWithoutAPauseAsksNothingAndLeavesEveryKeyForTheNextProg
           ConsoleContext console = OpenConsole(port);
           [[maybe_unused]] ssize_t ignored = write(1, "START", 5);
           DrawARun(console);
+          // While the run draws only the echo is off and NOFLSH on; the end puts them back.
           const int tty = open("/dev/tty", O_RDONLY);
-          std::string report = IsCooked(tty) ? "cooked " : "changed ";
+          termios modes;
+          tcgetattr(tty, &modes);
+          std::string report =
+              (modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG)) == (NOFLSH | ICANON | ISIG)
+                  ? "quiet "
+                  : "not quiet ";
+          RestoreTerminalAtEnd();
+          report += IsCooked(tty) ? "cooked " : "changed ";
           close(tty);
           const std::string typed = std::string(c.ahead) + c.during;
           return report + WhatTheNextProgramReads(std::count(typed.begin(), typed.end(), '\r'));
@@ -633,7 +505,7 @@ TEST(ConsolePtyTest, ARunWithoutAPauseAsksNothingAndLeavesEveryKeyForTheNextProg
     ASSERT_TRUE(terminal.ReadUntil("START"));
     usleep(100 * 1000);
     terminal.Send(c.during);
-    const std::string expected = "cooked " + std::string(c.ahead) + c.during;
+    const std::string expected = "quiet cooked " + std::string(c.ahead) + c.during;
     EXPECT_EQ(terminal.Finish().report, std::regex_replace(expected, std::regex("\r"), "\n"))
         << c.ahead << "|" << c.during << (c.refused ? " refused" : "");
     EXPECT_EQ(terminal.Count("\x1b[6n") + terminal.Count("\x1b[c"), 0);
@@ -675,8 +547,8 @@ TEST(ConsolePtyTest, OnASerialConsoleOfNoSizeTheRunDrawsBelowTheRowItStartsOn) {
   EXPECT_EQ(rows, (std::vector<std::string>{"", "$ run", "one", "twoEND", ""}));
 }
 
-// Keys typed while a run draws are echoed by the terminal where they land, as for any program,
-// and are keys of the pause; Shift+F3, shaped like a cursor position answer, among them.
+// Keys typed while a run draws are not echoed into the drawing and are keys of the pause; Shift+F3,
+// shaped like a cursor position answer, among them.
 TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
   PseudoTerminal terminal;
   terminal.Start(
@@ -701,8 +573,7 @@ TEST(ConsolePtyTest, ShiftF3TypedWhileARunDrawsIsAKeyOfThePause) {
   EXPECT_EQ(screen.absolute_moves, 0);
   std::vector<std::string> rows;
   for (int y = 3; y < 10; ++y) rows.push_back(screen.Row(y));
-  EXPECT_EQ(rows,
-            (std::vector<std::string>{"$ run", "START", "one", "^[[1;2Rab", "two", "ab", "END"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"", "$ run", "START", "one", "two", "ab", "END"}));
 }
 
 TEST(ConsolePtyTest, TheCursorStaysInsideATerminalThatBecameSmaller) {
@@ -949,6 +820,32 @@ TEST(ConsolePtyTest, TheRestoreWritesThroughItsOwnDescriptorAlsoWhenThatIsNumber
       << testing::PrintToString(terminal.output());
 }
 
+// A program that changed the terminal's modes while the run drew (a pager reading its pipe) keeps
+// them: the end puts back only the echo and NOFLSH as they were, on the modes it finds.
+TEST(ConsolePtyTest, TheEndPutsBackOnlyTheEchoAndNoflshOnTheModesOfThen) {
+  PseudoTerminal terminal;
+  terminal.Start(
+      [] {
+        PosixConsolePort port;
+        ConsoleContext console = OpenConsole(port);
+        PrintText(console, "drawn");
+        const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+        termios modes;
+        tcgetattr(tty, &modes);
+        std::string report = (modes.c_lflag & (ECHO | NOFLSH)) == NOFLSH ? "quiet" : "not quiet";
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG);  // the pager's own
+        tcsetattr(tty, TCSANOW, &modes);
+        RestoreTerminalAtEnd();
+        tcgetattr(tty, &modes);
+        report += (modes.c_lflag & (ECHO | NOFLSH | ICANON | ISIG)) == ECHO ? ", echo back"
+                                                                            : ", not as it was";
+        close(tty);
+        return report;
+      },
+      true);
+  EXPECT_EQ(terminal.Finish().report, "quiet, echo back");
+}
+
 // Where the run leaves the cursor, and whether the end writes a fresh line for the shell.
 struct EndingCase {
   int cursor_x;
@@ -1082,6 +979,118 @@ TEST(ConsolePtyTest, WithoutATerminalNothingIsShownAndNoKeyArrives) {
   EXPECT_EQ(result.report, "- - - - - - - - - - - - - - no keyboard - ended");
   EXPECT_EQ(ReadAll(sink[0]), "");
   close(sink[0]);
+}
+
+constexpr char kPrompt[] = "-=> Press any key to continue ...";
+
+// Something that happens to a run waiting at its pause, on a terminal of 40 x 10 that xterm's
+// model follows, its shell on the bottom row.
+struct PauseChange {
+  const char* title;
+  bool prompt_ends_line;     // as the tool's: the keys are typed on the row below
+  const char* typed_before;  // keys of the pause typed before the change
+  int signal_number;         // sent to the run; 0: none
+  int columns, rows;         // the new size; 0: the same
+  const char* shell;         // what the shell draws meanwhile (after a stop)
+  const char* typed_after;
+  const char* line;                      // what the pause gives
+  std::vector<std::string> bottom_rows;  // the model's last rows that are not blank, at the end
+};
+
+// A run's last lines and its pause, with the process port's signal handlers; gives the line.
+std::string PauseOfARun(bool prompt_ends_line) {
+  static PosixConsolePort port;
+  PosixProcessPort process(0, nullptr);
+  process.RegisterControlHandler(nullptr);
+  ConsoleContext console = OpenConsole(port);
+  EndLine(console);
+  PrintText(console, "one");
+  EndLine(console);
+  PrintText(console, kPrompt);
+  if (prompt_ends_line) EndLine(console);
+  const Text line = InputLine(console);
+  PrintText(console, "END");
+  return std::string(line.view());
+}
+
+// The prompt and the keys typed so far are drawn again below what was there, and the echo goes on
+// from them: Backspace over a wrap, a full row's cursor (saved before the change). A bare continue
+// costs a row.
+TEST(ConsolePtyTest, AfterAResizeOrAContinueAtThePauseThePromptAndKeysAreDrawnAgainBelow) {
+  const std::string full_row = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  const PauseChange kChanges[] = {
+      // The typed keys fill the row: the cursor waits saved at the start of the bottom row; the
+      // window grows by 6 rows, which brings the 3 rows of history that there are down with the
+      // content, but not the saved place.
+      {"resized",
+       true,
+       full_row.c_str(),
+       0,
+       40,
+       16,
+       "",
+       "xyz\r",
+       "abcdefghijklmnopqrstuvwxyz0123456789ABCDxyz",
+       {"one", kPrompt, full_row, kPrompt, full_row, "xyz", "END"}},
+      // A stop (SIGTSTP) and fg, with the keys on the prompt's row: the shell's lines, then the
+      // line again below them; Backspace takes back the wrap, and no more than was typed.
+      {"stopped",
+       false,
+       "abcdefghij",
+       SIGTSTP,
+       0,
+       0,
+       "[1]+  Stopped   run\r\n$ fg\r\nrun\r\n",
+       "\x7f\x7f\x7f\x7f\x7fXY\r",
+       "abcdeXY",
+       {"$ fg", "run", "-=> Press any key to continue ...abcdeXY", "", "END"}},
+      // A continue with no stop before it: the cursor stands where the echo left it.
+      {"continued",
+       true,
+       "abc",
+       SIGCONT,
+       0,
+       0,
+       "",
+       "d\r",
+       "abcd",
+       {kPrompt, "abc", kPrompt, "abcd", "END"}},
+  };
+  for (const PauseChange& c : kChanges) {
+    PseudoTerminal terminal;
+    terminal.Start([&c] { return PauseOfARun(c.prompt_ends_line); }, true);
+    ASSERT_TRUE(terminal.ReadUntil(kPrompt)) << c.title;
+    terminal.Send(c.typed_before);
+    const std::string typed = c.typed_before;
+    ASSERT_TRUE(terminal.ReadUntil(typed.substr(typed.size() - 3))) << c.title;
+    terminal.Drain(200);
+    const size_t before_change = terminal.output().size();
+    if (c.columns > 0) terminal.Resize(c.columns, c.rows);
+    if (c.signal_number != 0) kill(terminal.child(), c.signal_number);
+    EXPECT_TRUE(terminal.ReadUntil(kPrompt, 2)) << c.title << ": the line is not drawn again";
+    terminal.Send(c.typed_after);
+    EXPECT_TRUE(terminal.ReadUntil("END")) << c.title;
+    EXPECT_EQ(terminal.Finish().report, c.line) << c.title;
+
+    TerminalScreen screen(40, 10, 0, 9);
+    for (int y = 0; y < 8; ++y) screen.Put(y, "h" + std::to_string(y));
+    screen.Put(8, "$ run");
+    const std::string& output = terminal.output();
+    screen.Feed(output.substr(0, before_change));
+    if (c.columns > 0) screen.Resize(c.columns, c.rows);
+    // A stop's restore, then the shell's lines, then the line again.
+    const size_t again = std::min(output.find(kPrompt, before_change), output.size());
+    screen.Feed(output.substr(before_change, again - before_change));
+    screen.Feed(c.shell);
+    screen.Feed(output.substr(again));
+    std::vector<std::string> rows;
+    for (int y = 0; y < screen.height(); ++y) rows.push_back(screen.Row(y));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    rows.erase(rows.begin(), rows.end() - std::min(rows.size(), c.bottom_rows.size()));
+    EXPECT_EQ(rows, c.bottom_rows) << c.title << ": " << testing::PrintToString(output);
+    EXPECT_EQ(screen.absolute_moves, 0) << c.title;
+    EXPECT_TRUE(screen.unknown.empty()) << c.title;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -155,6 +156,44 @@ TEST(PosixProcessPortTest, EndsWithTheExitCode) {
     EXPECT_EQ(result.report, "");
     ASSERT_TRUE(WIFEXITED(result.status));
     EXPECT_EQ(WEXITSTATUS(result.status), ending.code);
+  }
+}
+
+// What descriptor `fd` is: "null" for /dev/null, "pipe", "closed" or "other".
+std::string KindOf(int fd) {
+  struct stat seen = {};
+  struct stat null_device = {};
+  if (fstat(fd, &seen) != 0) return "closed";
+  if (S_ISFIFO(seen.st_mode)) return "pipe";
+  stat("/dev/null", &null_device);
+  return S_ISCHR(seen.st_mode) && seen.st_rdev == null_device.st_rdev ? "null" : "other";
+}
+
+TEST(StandardDescriptorsTest, TheClosedOnesAreOpenedOnDevNullAndLaterOpensGetHigherNumbers) {
+  const struct {
+    std::vector<int> closed;
+    const char* kinds;  // descriptors 0, 1 and 2 afterwards, and where the next open lands
+  } kCases[] = {
+      {{}, "pipe pipe pipe above"},
+      {{1}, "pipe null pipe above"},  // `>&-`: the keyboard would otherwise take number 1
+      {{0, 2}, "null pipe null above"},
+      {{0, 1, 2}, "null null null above"},
+  };
+  for (const auto& c : kCases) {
+    const ChildResult result = RunInChild([&c] {
+      int fds[2];
+      if (pipe(fds) != 0) return std::string("no pipe");
+      dup2(fds[0], 0);
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      close(fds[0]);
+      close(fds[1]);
+      for (int closed : c.closed) close(closed);
+      OpenClosedStandardDescriptors();
+      const int next = open(".", O_RDONLY);
+      return KindOf(0) + " " + KindOf(1) + " " + KindOf(2) + (next > 2 ? " above" : " standard");
+    });
+    EXPECT_EQ(result.report, c.kinds);
   }
 }
 
