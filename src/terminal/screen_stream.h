@@ -115,8 +115,8 @@ class ScreenStream {
   GlyphEncoding encoding_ = GlyphEncoding::kUtf8;
   bool begun_ = false;              // the first bytes are out
   bool autowrap_switched_ = false;  // autowrap was turned off for a glyph (and on again)
-  std::vector<Cell> line_;         // the current line (see RedrawLine)
-  int line_x_ = 0;                 // where it starts; the row moves with the screen
+  std::vector<Cell> line_;          // the current line (see RedrawLine)
+  int line_x_ = 0;                  // where it starts; the row moves with the screen
   int line_y_ = 0;
   int line_cursor_ = -1;      // the cursor's place in the line; -1: elsewhere
   std::vector<Cell> prompt_;  // the line before the one being typed (see StartInput)
