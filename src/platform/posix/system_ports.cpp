@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include "platform/posix/console.h"
 #include "platform/posix/file.h"
 #include "platform/posix/process.h"
@@ -7,8 +5,7 @@
 
 namespace dunrovik {
 
-SystemPorts MakeSystemPorts(int argc, char** argv, InformationTexts information) {
-  if (AnswerInformationRequest(argc, argv, STDOUT_FILENO, information)) _exit(0);
+SystemPorts MakeSystemPorts(int argc, char** argv) {
   static PosixFilePort files;
   // At the pause the run's own file operations are over: a data file still held after a trapped
   // failure must not keep other programs waiting while the sysop reads the report.
