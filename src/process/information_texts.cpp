@@ -10,8 +10,8 @@ constexpr char kVersionLine[] = "Dunrovik v1.0.G (package " DUNROVIK_PACKAGE_VER
 static_assert(std::string_view(kVersionLine).starts_with(kVersionText));
 
 constexpr InformationRequest kRequests[] = {
-    {"-h", kLinuxUsageText},  {"--help", kLinuxUsageText}, {"-?", kLinuxUsageText},
-    {"/?", kLinuxUsageText},  {"-V", kVersionLine},        {"--version", kVersionLine},
+    {"-h", kLinuxUsageText}, {"--help", kLinuxUsageText}, {"-?", kLinuxUsageText},
+    {"/?", kLinuxUsageText}, {"-V", kVersionLine},        {"--version", kVersionLine},
 };
 
 }  // namespace

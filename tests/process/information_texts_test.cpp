@@ -24,9 +24,9 @@ TEST(LinuxInformationRequestTest, EveryHelpAndVersionFormAnswersAndChangesNothin
     const char* tail;
     bool version;
   } kCases[] = {
-      {"-h", false},       {"--help", false},        {"-?", false},       {"/?", false},
-      {"-V", true},        {"--version", true},      {"--help /P", false}, {"-h 250", false},
-      {"  -? 7", false},   {"\t--version", true},   {"/? x", false},
+      {"-h", false},     {"--help", false},     {"-?", false},        {"/?", false},
+      {"-V", true},      {"--version", true},   {"--help /P", false}, {"-h 250", false},
+      {"  -? 7", false}, {"\t--version", true}, {"/? x", false},
   };
   for (const auto& c : kCases) {
     const StartOutcome outcome = StartLinux(c.tail);
@@ -50,8 +50,8 @@ TEST(LinuxInformationRequestTest, NearMissesAreCommandTails) {
     const char* tail;
     uint8_t count;
   } kCases[] = {
-      {"help", 0},   {"-hx", 0},     {"/??", 0},        {"--Help", 0}, {"-H", 0},
-      {"-v", 0},     {"--versions", 0}, {"5 --help", 5}, {"/P -h", 0},  {"", 0},
+      {"help", 0}, {"-hx", 0},        {"/??", 0},      {"--Help", 0}, {"-H", 0},
+      {"-v", 0},   {"--versions", 0}, {"5 --help", 5}, {"/P -h", 0},  {"", 0},
   };
   for (const auto& c : kCases) {
     const StartOutcome outcome = StartLinux(c.tail);

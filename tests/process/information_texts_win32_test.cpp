@@ -20,7 +20,7 @@ TEST(WindowsInformationRequestTest, SlashAndDashQuestionMarkAnswerAndChangeNothi
     const StartOutcome outcome = StartWith(command_line, SystemInformationRequests());
     const std::string& text = outcome.standard_output;
     EXPECT_TRUE(text.starts_with(kUsageStart)) << command_line;
-    EXPECT_NE(text.find("^&H10"), std::string::npos) << command_line;  // cmd's quoting
+    EXPECT_NE(text.find("^&H10"), std::string::npos) << command_line;   // cmd's quoting
     EXPECT_NE(text.find("'&H10'"), std::string::npos) << command_line;  // PowerShell's
     EXPECT_NE(text.find("/P"), std::string::npos) << command_line;
     EXPECT_NE(text.find("Exit code"), std::string::npos) << command_line;

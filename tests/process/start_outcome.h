@@ -25,8 +25,8 @@ struct StartOutcome {
 };
 
 // 16 bytes, the count 731 at byte offsets 9 to 12.
-inline const std::vector<uint8_t> kDataFileBefore = {'D',  'E',  'M',  'O',  0x1a, 0x00, 0x01, 0x02,
-                                                     0x03, 0xdb, 0x02, 0x00, 0x00, 0x04, 0x05, 0x06};
+inline const std::vector<uint8_t> kDataFileBefore = {
+    'D', 'E', 'M', 'O', 0x1a, 0x00, 0x01, 0x02, 0x03, 0xdb, 0x02, 0x00, 0x00, 0x04, 0x05, 0x06};
 
 // `tail_offset`: where a system that passes the arguments one by one says the tail starts.
 inline StartOutcome StartWith(const std::string& command_line, InformationRequests requests,

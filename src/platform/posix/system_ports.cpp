@@ -1,7 +1,7 @@
+#include "platform/system_ports.h"
 #include "platform/posix/console.h"
 #include "platform/posix/file.h"
 #include "platform/posix/process.h"
-#include "platform/system_ports.h"
 
 namespace dunrovik {
 
