@@ -88,9 +88,10 @@ check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
 wt_tmux send-keys -t "$holder_pane" Enter
 
 # /? and -? as the first word of the tail: the usage text on standard output (here the console),
-# exit code 0, the file byte for byte as it was.
+# exit code 0, the file byte for byte as it was. (The unit tests of the information requests run
+# every form and near miss against this build's table.)
 set -f  # the tails are words, not file name patterns
-for tail in "/?" "-?" "/? /P" "-? 250"; do
+for tail in "/? /P" "-? 250"; do
   dir=$(new_dir help '\xdb\x02\x00\x00')
   before=$(od -An -tx1 "$dir/MYSTIC.DAT")
   wt_run "$dir" "$tool" $tail
@@ -100,7 +101,7 @@ for tail in "/?" "-?" "/? /P" "-? 250"; do
   check "$tail: no run" equals "$(wt_capture | grep -cF 'terminated {')" 0
 done
 # The forms of other systems and near misses run as tails: no number at the start, count zero.
-for tail in "/??" "/?x" "help" "-h" "--help" "-V"; do
+for tail in "/??" "--help"; do
   dir=$(new_dir near-miss '\xdb\x02\x00\x00')
   wt_run "$dir" "$tool" $tail
   wt_wait_for "terminated {" 90
