@@ -95,7 +95,7 @@ for tail in "/? /P" "-? 250"; do
   dir=$(new_dir help '\xdb\x02\x00\x00')
   before=$(od -An -tx1 "$dir/MYSTIC.DAT")
   wt_run "$dir" "$tool" $tail
-  wt_wait_for "Usage: dunrovik [number] [/P]" 90
+  wt_wait_for "255 a fatal system failure." 90  # the text's last line: the first may scroll away
   check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
   check "$tail: file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
   check "$tail: no run" equals "$(wt_capture | grep -cF 'terminated {')" 0
