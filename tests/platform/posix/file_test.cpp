@@ -397,7 +397,7 @@ struct RunnerCase {
   const char* name;
   uid_t uid;
   const char* report;
-  const char* count_after;
+  const char* file_after;
 };
 
 class PosixFileExclusivityTest : public testing::TestWithParam<RunnerCase> {};
@@ -428,15 +428,15 @@ TEST_P(PosixFileExclusivityTest, AnOpenByTheBbsIsSeenOnlyByRootAndTheFilesOwner)
     return std::string(port.Close(file) && wrote ? "written" : "write failed");
   });
   EXPECT_EQ(run.report, GetParam().report);
-  EXPECT_EQ(ReadFile("MYSTIC.DAT"), GetParam().count_after);
+  EXPECT_EQ(ReadFile("MYSTIC.DAT"), GetParam().file_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runners, PosixFileExclusivityTest,
-    testing::Values(RunnerCase{"root", 0, "32", "012345678abcdef"},
-                    RunnerCase{"owner", 65534, "32", "012345678abcdef"},
-                    RunnerCase{"another_user", 65533, "written", "012345678WXYZef"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runners, PosixFileExclusivityTest,
+                         testing::Values(RunnerCase{"root", 0, "32", "012345678abcdef"},
+                                         RunnerCase{"owner", 65534, "32", "012345678abcdef"},
+                                         RunnerCase{"another_user", 65533, "written",
+                                                    "012345678WXYZef"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- permissions and limits (in children) ----
 
