@@ -3,6 +3,12 @@
 # tarball of it, a zip archive of each Windows executable with a
 # short usage text and the license, and a SHA256SUMS file beside the packages.
 
+# The sanitizer and fuzz builds make no package: their tool is instrumented and dynamically linked,
+# no release, and nothing of theirs may come out under a release's name.
+if(DUNROVIK_SANITIZE OR DUNROVIK_FUZZ)
+  return()
+endif()
+
 set(DUNROVIK_PACKAGE_MAINTAINER "Dunrovik Developers <maintainers@dunrovik.org>"
     CACHE STRING "Maintainer name and mail address written into the Debian package")
 
@@ -130,11 +136,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DUNROVIK_PACKAGE_MAINTAINER}")
 
-  # The release builds (not the sanitizer or fuzz builds, whose tool is no release) also make an
-  # RPM package and a tarball for any Linux (packaging-rpm-tarball.cmake).
-  if(NOT DUNROVIK_SANITIZE AND NOT DUNROVIK_FUZZ)
-    include(${CMAKE_CURRENT_LIST_DIR}/packaging-rpm-tarball.cmake)
-  endif()
+  # An RPM package and a tarball for any Linux too (packaging-rpm-tarball.cmake).
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging-rpm-tarball.cmake)
   set(CPACK_COMPONENTS_ALL ${CPACK_DUNROVIK_DEB_COMPONENTS} ${CPACK_DUNROVIK_RPM_COMPONENT}
       ${CPACK_DUNROVIK_TARBALL_COMPONENT})
 endif()

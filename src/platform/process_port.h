@@ -1,10 +1,11 @@
-// The process services the tool needs: its command line, its console control events and the two
-// ways to end.
+// The process services the tool needs: its command line, standard output for an answer to an
+// information request, its console control events and the two ways to end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace dunrovik {
 
@@ -20,6 +21,10 @@ class ProcessPort {
   // one and so knows the tail exactly; nothing where the tail is located by the command-tail rule
   // in the line (Windows).
   virtual std::optional<std::size_t> TailOffset() { return std::nullopt; }
+  // Writes `text` to standard output as it is, whatever that is (terminal, console, file, pipe):
+  // the answer to an information request, given before any console is opened. Nothing is reported;
+  // a reader that went away or takes nothing for a while loses the rest.
+  virtual void WriteStandardOutput(std::string_view text) = 0;
   // Console control events: 0 Ctrl+C, 1 Ctrl+Break, 2 close, 5 log-off, 6 shut-down. The handler
   // returns true for an event it reports as handled; the port then keeps that event from ending
   // the process, and passes the others on to the system's default handling.

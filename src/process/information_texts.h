@@ -1,12 +1,21 @@
-// The texts of the standard information options (--help, --version) for the system built for.
+// The standard information requests of the system built for (help, version) and their answers.
 #pragma once
 
-#include "platform/system_ports.h"
+#include <span>
+#include <string_view>
 
 namespace dunrovik {
 
-// Linux: the usage and version texts. Windows: none, since there every command line is a command
-// tail and nothing prints them; the build leaves them out of the executable.
-InformationTexts SystemInformationTexts();
+// A word that, standing first in the command tail, asks for information instead of a run, and
+// the text that answers it (printed as it is, line ends included).
+struct InformationRequest {
+  std::string_view word;
+  std::string_view answer;
+};
+using InformationRequests = std::span<const InformationRequest>;
+
+// Linux: -h, --help, -?, /? for the usage text, -V, --version for the version line. Windows: /?
+// and -? for a short usage text, the forms its console tools are asked for help by.
+InformationRequests SystemInformationRequests();
 
 }  // namespace dunrovik

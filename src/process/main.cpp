@@ -4,6 +4,7 @@
 #include "process/process_start.h"
 
 int main(int argc, char** argv) {
-  dunrovik::StartProcess(dunrovik::MakeSystemPorts(argc, argv, dunrovik::SystemInformationTexts()));
+  dunrovik::StartProcess(dunrovik::MakeSystemPorts(argc, argv),
+                         dunrovik::SystemInformationRequests());
   return 0;  // not reached: the run ends the process
 }

@@ -520,23 +520,40 @@ class ToolTest(unittest.TestCase):
 
     def test_help_and_version_answer_on_standard_output_and_touch_no_file(self):
         before = data_file(b"\xdb\x02\x00\x00")
-        for option, first_line in (("--help", "Usage: dunrovik [number] [/P]"),
-                                   ("--version", "Dunrovik v1.0.G")):
+        # The first word asks; whatever follows it (a number, /P) changes nothing either.
+        for arguments, first_line in (
+                (["--help"], "Usage: dunrovik [number] [/P]"),
+                (["-h"], "Usage: dunrovik [number] [/P]"),
+                (["-?"], "Usage: dunrovik [number] [/P]"),
+                (["/?"], "Usage: dunrovik [number] [/P]"),
+                (["--help", "/P"], "Usage: dunrovik [number] [/P]"),
+                (["-h", "250"], "Usage: dunrovik [number] [/P]"),
+                (["--version"], "Dunrovik v1.0.G (package 1.0.0)"),
+                (["-V"], "Dunrovik v1.0.G (package 1.0.0)")):
             for with_file in (True, False):
                 if with_file:
                     self.write_data(before)
                 elif os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")):
                     os.remove(os.path.join(self.dir, "MYSTIC.DAT"))
-                done = subprocess.run([*EMULATOR, TOOL, option], cwd=self.dir, capture_output=True,
-                                      stdin=subprocess.DEVNULL, timeout=10)
-                self.assertEqual(done.returncode, 0)
-                self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
+                done = subprocess.run([*EMULATOR, TOOL, *arguments], cwd=self.dir,
+                                      capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
+                self.assertEqual(done.returncode, 0, arguments)
+                self.assertEqual(done.stdout.decode().splitlines()[0], first_line, arguments)
                 self.assertNotIn(b"\x1b", done.stdout)
                 self.assertEqual(done.stderr, b"")
                 if with_file:
-                    self.assertEqual(self.read_data(), before)
+                    self.assertEqual(self.read_data(), before, arguments)
                 else:
                     self.assertFalse(os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")))
+
+    def test_words_that_only_look_like_help_are_command_tails(self):
+        for arguments, count in ((["help"], 0), (["-hx"], 0), (["/??"], 0), (["--Help"], 0),
+                                 (["5", "--help"], 5)):
+            self.write_data(data_file(b"\xdb\x02\x00\x00"))
+            done = subprocess.run([*EMULATOR, TOOL, *arguments], cwd=self.dir,
+                                  capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
+            self.assertEqual(done.returncode, 0, arguments)
+            self.assertEqual(self.read_data()[9:13], bytes([count, 0, 0, 0]), arguments)
 
     def test_ctrl_c_ctrl_backslash_and_a_hang_up_while_signal_keys_work_change_nothing(self):
         before = data_file(b"\x01\x00\x00\x00")

@@ -4,7 +4,8 @@
 # Runs the Windows tool (either build) under Wine in tmux panes (a real Wine console) and checks
 # the screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run
 # with an argument, a missing file, the pause answered by typed keys, and a sharing violation while
-# another process holds the file open without sharing.
+# another process holds the file open without sharing; help requests, which change nothing, and
+# words that only look like one, which are command tails.
 set -u
 tool=$1
 holder=$2
@@ -85,6 +86,29 @@ check "abend report" line_is 2 "*** ABend 70 : Permission denied"
 check "no count lines; termination with Err 70" line_is 3 " Dunrovik v1.0.G terminated { Err 70 }"
 check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
 wt_tmux send-keys -t "$holder_pane" Enter
+
+# /? and -? as the first word of the tail: the usage text on standard output (here the console),
+# exit code 0, the file byte for byte as it was. (The unit tests of the information requests run
+# every form and near miss against this build's table.)
+set -f  # the tails are words, not file name patterns
+for tail in "/? /P" "-? 250"; do
+  dir=$(new_dir help '\xdb\x02\x00\x00')
+  before=$(od -An -tx1 "$dir/MYSTIC.DAT")
+  wt_run "$dir" "$tool" $tail
+  wt_wait_for "255 a fatal system failure." 90  # the text's last line: the first may scroll away
+  check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
+  check "$tail: file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
+  check "$tail: no run" equals "$(wt_capture | grep -cF 'terminated {')" 0
+done
+# The forms of other systems and near misses run as tails: no number at the start, count zero.
+for tail in "/??" "--help"; do
+  dir=$(new_dir near-miss '\xdb\x02\x00\x00')
+  wt_run "$dir" "$tool" $tail
+  wt_wait_for "terminated {" 90
+  check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
+  check "$tail: count reset" equals "$(count_bytes "$dir/MYSTIC.DAT")" "00 00 00 00"
+done
+set +f
 
 if [ "$wt_failures" -ne 0 ]; then
   echo "$wt_failures check(s) failed"

@@ -29,10 +29,6 @@ constexpr ControlSignal kControlSignals[] = {
 // How long a reader that takes nothing for now may hold up the answer.
 constexpr int kAnswerWaitMs = 1000;
 
-void WriteText(int fd, std::string_view text) {
-  WriteAll(fd, text.data(), text.size(), kAnswerWaitMs);
-}
-
 // From here on no signal reaches the process: a stop or continue cannot undo the restore.
 void RestoreTerminalForTheEnd() {
   sigset_t all;
@@ -63,18 +59,9 @@ std::size_t TailOffsetOf(int argc, char** argv) {
   return argc > 1 && argv[1] != nullptr ? quoted_name + 1 : quoted_name;
 }
 
-bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts information) {
-  if (argc != 2 || argv[1] == nullptr) return false;
-  const std::string_view tail = argv[1];
-  if (tail != "--help" && tail != "--version") return false;
-  IgnoreSignal(SIGPIPE);  // a reader that went away must not turn the answer into a failure
-  if (tail == "--help") {
-    WriteText(out, information.usage);
-  } else {
-    WriteText(out, information.version);
-    WriteText(out, "\n");
-  }
-  return true;
+void PosixProcessPort::WriteStandardOutput(std::string_view text) {
+  IgnoreSignal(SIGPIPE);
+  WriteAll(STDOUT_FILENO, text.data(), text.size(), kAnswerWaitMs);
 }
 
 void OpenClosedStandardDescriptors() {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/process_port.h"
-#include "platform/system_ports.h"
 
 namespace dunrovik {
 
@@ -16,10 +16,6 @@ namespace dunrovik {
 // that first blank, exactly: blanks inside an argument stay and an empty argument still counts.
 std::string JoinCommandLine(int argc, char** argv);
 std::size_t TailOffsetOf(int argc, char** argv);
-
-// When the whole command tail is `--help` or `--version`, writes the usage text or the version
-// line to `out` and returns true; the caller then ends with 0, before any file is looked at.
-bool AnswerInformationRequest(int argc, char** argv, int out, InformationTexts information);
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so the keyboard and the
 // data file, opened later, never take a standard number (a keyboard on number 1 would be taken for
@@ -33,6 +29,8 @@ class PosixProcessPort : public ProcessPort {
 
   const char* CommandLine() override { return command_line_.c_str(); }
   std::optional<std::size_t> TailOffset() override { return tail_offset_; }
+  // With SIGPIPE ignored, so that a reader that went away cannot turn the answer into a failure.
+  void WriteStandardOutput(std::string_view text) override;
   // Asks the handler about Ctrl+C (SIGINT), Ctrl+Break (SIGQUIT) and close (SIGHUP): a signal
   // whose event it reports handled is ignored from then on, the others end the process with the
   // terminal put back. Every other signal that ends a process by default (SIGTERM, SIGUSR1, the

@@ -1,15 +1,12 @@
-#include <unistd.h>
-
+#include "platform/system_ports.h"
 #include "platform/posix/console.h"
 #include "platform/posix/file.h"
 #include "platform/posix/process.h"
-#include "platform/system_ports.h"
 
 namespace dunrovik {
 
-SystemPorts MakeSystemPorts(int argc, char** argv, InformationTexts information) {
+SystemPorts MakeSystemPorts(int argc, char** argv) {
   OpenClosedStandardDescriptors();
-  if (AnswerInformationRequest(argc, argv, STDOUT_FILENO, information)) _exit(0);
   static PosixFilePort files;
   // At the pause the run's own file operations are over: a data file still held after a trapped
   // failure must not keep other programs waiting while the sysop reads the report.

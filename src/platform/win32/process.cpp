@@ -24,6 +24,20 @@ const char* Win32Process::CommandLine() {
   return GetCommandLineA();
 }
 
+// WriteFile serves a console, a file and a pipe alike; it stops at the first write that fails or
+// takes nothing.
+void Win32Process::WriteStandardOutput(std::string_view text) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
 void Win32Process::RegisterControlHandler(ControlHandler handler) {
   registered_handler = handler;
   SetConsoleCtrlHandler(ControlHandlerThunk, TRUE);

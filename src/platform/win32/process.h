@@ -1,4 +1,4 @@
-// The process port over kernel32: command line, console control handler, exit.
+// The process port over kernel32: command line, standard output, console control handler, exit.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@ namespace dunrovik {
 class Win32Process : public ProcessPort {
  public:
   const char* CommandLine() override;
+  void WriteStandardOutput(std::string_view text) override;
   void RegisterControlHandler(ControlHandler handler) override;
   void Exit(uint32_t exit_code) override;
   void FatalExit() override;

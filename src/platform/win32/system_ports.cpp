@@ -5,9 +5,8 @@
 
 namespace dunrovik {
 
-// Windows has its own command line (GetCommandLineA), so argc and argv are not needed, and every
-// command line keeps its documented meaning: no information options.
-SystemPorts MakeSystemPorts(int, char**, InformationTexts) {
+// Windows has its own command line (GetCommandLineA), so argc and argv are not needed.
+SystemPorts MakeSystemPorts(int, char**) {
   static Win32Files files;
   // At the pause the run's own file operations are over: a data file still open after a trapped
   // failure must not keep other programs out while the sysop reads the report.

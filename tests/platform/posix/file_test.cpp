@@ -437,6 +437,57 @@ TEST_P(PosixFileLockTest, EachLockAloneRefusesAnOpenerThatHasNoLease) {
 INSTANTIATE_TEST_SUITE_P(Holders, PosixFileLockTest, testing::ValuesIn(kLockHolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- what exclusivity covers ----
+
+// The BBS runs as its own user (65534), owns MYSTIC.DAT (mode 0666) and holds it open read-write
+// without a lock. A run by root or by the file's owner takes a lease, sees the open and changes
+// nothing (32, shown as 70); a run by a third user can take no lease, cannot see the open, and
+// writes, as the documents say.
+struct RunnerCase {
+  const char* name;
+  uid_t uid;
+  const char* report;
+  const char* file_after;
+};
+
+class PosixFileExclusivityTest : public testing::TestWithParam<RunnerCase> {};
+
+TEST_P(PosixFileExclusivityTest, AnOpenByTheBbsIsSeenOnlyByRootAndTheFilesOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as three users";
+  constexpr uid_t kBbsUser = 65534;
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "012345678abcdef");
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  ASSERT_EQ(chown("MYSTIC.DAT", kBbsUser, kBbsUser), 0);
+  ASSERT_EQ(chmod("MYSTIC.DAT", 0666), 0);
+  HoldingChild bbs([] {
+    return setgid(kBbsUser) == 0 && setuid(kBbsUser) == 0 && open("MYSTIC.DAT", O_RDWR) >= 0;
+  });
+  ASSERT_TRUE(bbs.held());
+  const uid_t uid = GetParam().uid;
+  const ChildResult run = RunInChild([uid] {
+    if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
+      return std::string("could not change user");
+    }
+    PosixFilePort port;
+    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
+    if (file == kInvalidFileHandle) return std::to_string(port.GetLastError());
+    uint32_t written = 0;
+    const bool wrote = port.SetPosition(file, 9, nullptr) == 9 &&
+                       port.Write(file, "WXYZ", 4, &written) && written == 4;
+    return std::string(port.Close(file) && wrote ? "written" : "write failed");
+  });
+  EXPECT_EQ(run.report, GetParam().report);
+  EXPECT_EQ(ReadFile("MYSTIC.DAT"), GetParam().file_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, PosixFileExclusivityTest,
+                         testing::Values(RunnerCase{"root", 0, "32", "012345678abcdef"},
+                                         RunnerCase{"owner", 65534, "32", "012345678abcdef"},
+                                         RunnerCase{"another_user", 65533, "written",
+                                                    "012345678WXYZef"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- permissions and limits (in children) ----
 
 // A file without any write bit is read-only for every user, root included, as the read-only

@@ -50,35 +50,6 @@ TEST(JoinCommandLineTest, QuotesTheProgramAndGivesTheArgumentsAsTheExactTail) {
   }
 }
 
-TEST(InformationRequestTest, HelpAndVersionAreAnsweredOnlyAsTheWholeTail) {
-  const InformationTexts information{"Usage: t [n]\nMore.\n", "T v9"};
-  const struct {
-    std::vector<const char*> arguments;
-    const char* answer;  // nullptr: not answered
-  } kCases[] = {
-      {{"dunrovik", "--version"}, "T v9\n"},
-      {{"dunrovik", "--help"}, "Usage: t [n]\nMore.\n"},
-      {{"dunrovik"}, nullptr},
-      {{"dunrovik", "--help", "5"}, nullptr},
-      {{"dunrovik", " --help"}, nullptr},
-      {{"dunrovik", "--HELP"}, nullptr},
-      {{"dunrovik", "-h"}, nullptr},
-      {{"dunrovik", "/p"}, nullptr},
-  };
-  for (const auto& c : kCases) {
-    std::vector<char*> argv = Argv(c.arguments);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const bool answered = AnswerInformationRequest(static_cast<int>(c.arguments.size()),
-                                                   argv.data(), out[1], information);
-    close(out[1]);
-    const std::string text = ReadAll(out[0]);
-    close(out[0]);
-    EXPECT_EQ(answered, c.answer != nullptr) << c.arguments.back();
-    EXPECT_EQ(text, c.answer == nullptr ? "" : c.answer);  // exactly the text, nothing around it
-  }
-}
-
 std::vector<uint32_t> asked_events;
 
 bool HandlesAllButBreak(uint32_t event) {

@@ -1,9 +1,0 @@
-#include "process/information_texts.h"
-
-namespace dunrovik {
-
-InformationTexts SystemInformationTexts() {
-  return {};
-}
-
-}  // namespace dunrovik
