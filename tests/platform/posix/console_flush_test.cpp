@@ -121,7 +121,7 @@ TEST(ConsoleHeldFlushTest, KeysTypedWhileTheRunDrawsShowNowhereAndTheSignalKeysL
           std::vector<char*> argv;
           for (std::string& word : words) argv.push_back(word.data());
           argv.push_back(nullptr);
-          StartProcess(MakeSystemPorts(static_cast<int>(words.size()), argv.data(), {}));
+          StartProcess(MakeSystemPorts(static_cast<int>(words.size()), argv.data()));
           return std::string("not ended");
         },
         true);
