@@ -26,10 +26,10 @@
 // Linux root account), --read-only-folder names a folder whose MYSTIC.DAT holds the caller count
 // 731 and cannot be written; without it that case cannot run and counts as failed.
 //
-// Every check prints one line, "ok: ..." or "FAILED: ..."; a case that this system cannot run at all
-// (no symbolic links) is reported on a line "not run: <case>: <why>". The exit code is 0 when every
-// case that can run here ran and every check passed, 1 when one failed or a case that should run
-// could not, 2 when the driver could not set up (no console, no scratch folder, or no 80 x 60
+// Every check prints one line, "ok: ..." or "FAILED: ..."; a case that this system cannot run at
+// all (no symbolic links) is reported on a line "not run: <case>: <why>". The exit code is 0 when
+// every case that can run here ran and every check passed, 1 when one failed or a case that should
+// run could not, 2 when the driver could not set up (no console, no scratch folder, or no 80 x 60
 // screen buffer).
 #include <windows.h>
 
@@ -558,7 +558,7 @@ enum class Prepared { kReady, kFailed, kUnavailable };
 // Prepares the folder of a case; kFailed (reported) when it cannot be prepared here, kUnavailable
 // (reported as not run) when this system cannot run the case at all.
 Prepared PrepareFolder(const Case& c, const std::wstring& scratch, const std::wstring& read_only,
-                   std::wstring* folder) {
+                       std::wstring* folder) {
   *folder = scratch;
   RemoveDataFiles(scratch);
   switch (c.data_file) {
@@ -572,7 +572,8 @@ Prepared PrepareFolder(const Case& c, const std::wstring& scratch, const std::ws
       return Prepared::kUnavailable;
     }
     case DataFileKind::kWritable:
-      if (WriteFileBytes(JoinPath(scratch, L"MYSTIC.DAT"), DataFileBytes(c.count))) return Prepared::kReady;
+      if (WriteFileBytes(JoinPath(scratch, L"MYSTIC.DAT"), DataFileBytes(c.count)))
+        return Prepared::kReady;
       Report("%s: cannot write MYSTIC.DAT in the scratch folder", c.name.c_str());
       return Prepared::kFailed;
     case DataFileKind::kReadOnly:
@@ -709,18 +710,17 @@ unsigned char ChooseTailByte() {
 // glyphs of the last resort, for a system that converts neither the console's code page nor its
 // OEM code page with MB_USEGLYPHCHARS.
 constexpr wchar_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 // The glyph of one byte in a code page, as the console host converts a cell; 0 when the code
 // page refuses MB_USEGLYPHCHARS (UTF-8 and the other code pages its documentation lists) or is not
@@ -830,27 +830,35 @@ std::vector<Case> Cases() {
   std::vector<Key> keys;
   for (const wchar_t character : accented) Press(&keys, {character, 0, 0});
   Press(&keys, kEnter);
-  cases.push_back({"keys typed on a UTF-8 console",
-                   65001,
-                   "3 /P",
-                   731,
-                   30,
-                   keys,
-                   DataFileKind::kWritable,
-                   {L"", Widen(kBanner), ArgumentsLine(L"3 /P", " 3"),
-                    L"-=> Existing Caller Count =  731 ", L"-=> Mystic Caller Count set to 3 ",
-                    Widen(kPrompt), ExpectedEcho(accented, 65001),
-                    L" Dunrovik v1.0.G terminated { Ok } "},
-                   0,
-                   3});
+  cases.push_back(
+      {"keys typed on a UTF-8 console",
+       65001,
+       "3 /P",
+       731,
+       30,
+       keys,
+       DataFileKind::kWritable,
+       {L"", Widen(kBanner), ArgumentsLine(L"3 /P", " 3"), L"-=> Existing Caller Count =  731 ",
+        L"-=> Mystic Caller Count set to 3 ", Widen(kPrompt), ExpectedEcho(accented, 65001),
+        L" Dunrovik v1.0.G terminated { Ok } "},
+       0,
+       3});
   // No data file: the not-found report and 2, and nothing created; likewise for a symbolic link
   // of its name that leads nowhere, which must not be created through.
-  const std::vector<std::wstring> not_found = {
-      L"", Widen(kBanner), L"*** Error: File .\\Mystic.Dat not found",
-      L" Dunrovik v1.0.G terminated { Err 2 } "};
+  const std::vector<std::wstring> not_found = {L"", Widen(kBanner),
+                                               L"*** Error: File .\\Mystic.Dat not found",
+                                               L" Dunrovik v1.0.G terminated { Err 2 } "};
   cases.push_back({"no MYSTIC.DAT", 437, "5", 0, 40, {}, DataFileKind::kMissing, not_found, 2, 0});
-  cases.push_back({"MYSTIC.DAT a symbolic link that leads nowhere", 437, "5", 0, 44, {},
-                   DataFileKind::kDanglingLink, not_found, 2, 0});
+  cases.push_back({"MYSTIC.DAT a symbolic link that leads nowhere",
+                   437,
+                   "5",
+                   0,
+                   44,
+                   {},
+                   DataFileKind::kDanglingLink,
+                   not_found,
+                   2,
+                   0});
   return cases;
 }
 

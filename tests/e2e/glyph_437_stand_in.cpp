@@ -20,8 +20,8 @@ UINT WINAPI OemCodePage437() {
 
 int main() {
   using namespace dunrovik;
-  static const CellCalls cells_of_437{GetConsoleOutputCP,  OemCodePage437,
-                                      WriteConsoleOutputA, WriteConsoleOutputW,
+  static const CellCalls cells_of_437{GetConsoleOutputCP,         OemCodePage437,
+                                      WriteConsoleOutputA,        WriteConsoleOutputW,
                                       ScrollConsoleScreenBufferA, ScrollConsoleScreenBufferW};
   static Win32Files files;
   static Win32Console console([] { files.ReleaseOpenFiles(); }, cells_of_437);
