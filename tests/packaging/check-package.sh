@@ -344,7 +344,7 @@ check_pe_size() {
 check_crlf() {
   local file bare
   for file in "$@"; do
-    bare=$(grep -c $'[^\r]$\|^$' "$file")
+    bare=$(grep -c $'[^\r]$\|^$' "$file" || true)
     [[ $bare -eq 0 ]] || fail "$(basename "$file") in $(basename "$zip") has $bare line(s) ending in a bare LF"
   done
 }
