@@ -52,10 +52,24 @@ function(dunrovik_gzip input output)
   execute_process(COMMAND ${GZIP} -9n -c ${input} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+# dunrovik_crlf(<input> <output>): a copy with Windows line ends (CR LF), which every Notepad shows
+# as lines (the one of Windows XP, 7 and 8 shows a file with bare LF as one long line). Done when
+# CMake configures, again whenever the input changes.
+function(dunrovik_crlf input output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  file(READ ${input} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${output} "${text}")
+endfunction()
+
 if(WIN32)
   dunrovik_install_stripped(. --strip-all)
-  install(FILES ${packaging_dir}/README-windows.txt DESTINATION . RENAME README.txt)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  # The text files of the Windows archives have Windows line ends.
+  dunrovik_crlf(${packaging_dir}/README-windows.txt ${generated_dir}/README.txt)
+  dunrovik_crlf(${packaging_dir}/README-windows-tests.txt ${generated_dir}/README-tests.txt)
+  dunrovik_crlf(${PROJECT_SOURCE_DIR}/LICENSE ${generated_dir}/LICENSE.txt)
+  install(FILES ${generated_dir}/README.txt ${generated_dir}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_SYSTEM_NAME win64)
@@ -170,8 +184,8 @@ if(WIN32 AND TARGET console_test_driver)
   # Both land at the top of the build directory.
   set(CPACK_DUNROVIK_TESTS_PROGRAMS ${PROJECT_BINARY_DIR}/dunrovik${CMAKE_EXECUTABLE_SUFFIX}
       ${PROJECT_BINARY_DIR}/dunrovik-console-test${CMAKE_EXECUTABLE_SUFFIX})
-  set(CPACK_DUNROVIK_TESTS_README ${packaging_dir}/README-windows-tests.txt)
-  set(CPACK_DUNROVIK_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_DUNROVIK_TESTS_README ${generated_dir}/README-tests.txt)
+  set(CPACK_DUNROVIK_LICENSE ${generated_dir}/LICENSE.txt)
   set(CPACK_DUNROVIK_STRIP ${CMAKE_STRIP})
   list(PREPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-tests-zip.cmake)
 endif()

@@ -14,16 +14,23 @@
 // Enter), checks the console modes while the tool waits (input 0, output 3) and after it ended
 // (put back), then compares every cell of the buffer with the expected one, character and
 // attribute, blanks included, the exit code and the caller-count bytes. The failure case checks
-// that another program can open MYSTIC.DAT while the tool waits at the pause.
+// that another program can open MYSTIC.DAT while the tool waits at the pause, and the tool's
+// processor time over 2 s of waiting there. The expected glyph of a byte above 0x7F is what the
+// system says a console of the case's code page shows for it (MultiByteToWideChar with
+// MB_USEGLYPHCHARS, as the console host converts cells), so the driver holds on a console of any
+// language. Two cases have no MYSTIC.DAT: none at all, and a symbolic link of that name that leads
+// nowhere (where the system lets the driver make one); the tool must end with 2 and create nothing.
 //
 // The failure case needs a MYSTIC.DAT that cannot be written: the driver makes a read-only one;
 // where the read-only attribute does not stop writes (an administrator account under Wine on a
 // Linux root account), --read-only-folder names a folder whose MYSTIC.DAT holds the caller count
 // 731 and cannot be written; without it that case cannot run and counts as failed.
 //
-// Every check prints one line, "ok: ..." or "FAILED: ..."; the exit code is 0 when every check of
-// every case ran and passed, 1 when one failed or a case could not run, 2 when the driver could
-// not set up (no console, no scratch folder, or no 80 x 60 screen buffer).
+// Every check prints one line, "ok: ..." or "FAILED: ..."; a case that this system cannot run at
+// all (no symbolic links) is reported on a line "not run: <case>: <why>". The exit code is 0 when
+// every case that can run here ran and every check passed, 1 when one failed or a case that should
+// run could not, 2 when the driver could not set up (no console, no scratch folder, or no 80 x 60
+// screen buffer).
 #include <windows.h>
 
 #include <algorithm>
@@ -51,6 +58,7 @@ FILE* report_file = nullptr;
 int checks = 0;
 int failures = 0;
 int cases_not_run = 0;
+int cases_unavailable = 0;  // cases this system cannot run (reported "not run")
 
 void Report(const char* format, ...) {
   char line[1024];
@@ -297,6 +305,13 @@ bool Type(const Console& console, const std::vector<Key>& keys) {
 
 // ---- one run of the tool ----
 
+enum class DataFileKind {
+  kWritable,      // a MYSTIC.DAT of 16 bytes holding the case's count
+  kReadOnly,      // one that cannot be written
+  kMissing,       // none in the folder
+  kDanglingLink,  // a symbolic link of that name to a file that does not exist
+};
+
 struct Case {
   std::string name;
   UINT code_page;
@@ -304,7 +319,7 @@ struct Case {
   int32_t count;          // the caller count stored before the run
   SHORT start_row;        // where the cursor stands when the tool starts
   std::vector<Key> keys;  // typed at the pause; none: the tool has no pause
-  bool read_only;         // MYSTIC.DAT cannot be written
+  DataFileKind data_file;
   // The rows from the start row on (before any scroll), each with exactly the cells the tool
   // writes on it, its trailing blanks included.
   std::vector<std::wstring> expected;
@@ -366,6 +381,27 @@ void CheckModesWhileWaiting(const Console& console, HANDLE screen, const Case& c
             ", want 0; output " + std::to_string(output_mode) + ", want 3)");
 }
 
+// 100 ns units of processor time the process has used, in user and kernel mode.
+ULONGLONG ProcessorTime(HANDLE process) {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  const auto units = [](const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return units(kernel) + units(user);
+}
+
+// A tool waiting for a key must sleep: over 2 s at the pause it may use less than 2 % of one
+// processor (40 ms), where polling on a timer keeps waking it up.
+void CheckIdleWhileWaiting(HANDLE process, const Case& c) {
+  constexpr DWORD kWatchMs = 2000;
+  const ULONGLONG before = ProcessorTime(process);
+  Sleep(kWatchMs);
+  const ULONGLONG used_ms = (ProcessorTime(process) - before) / 10000;
+  Check(used_ms * 100 < kWatchMs * 2, c.name + ": processor time over 2 s of waiting " +
+                                          std::to_string(used_ms) + " ms, want under 40 ms");
+}
+
 Run RunTool(const Console& console, const std::wstring& tool, const std::wstring& folder,
             HANDLE screen, const Case& c) {
   Run run;
@@ -391,9 +427,10 @@ Run RunTool(const Console& console, const std::wstring& tool, const std::wstring
     const bool prompted = WaitForPrompt(screen, process.hProcess);
     Check(prompted, c.name + ": the pause prompt shows");
     CheckModesWhileWaiting(console, screen, c);
-    if (c.read_only) {
+    if (c.data_file == DataFileKind::kReadOnly) {
       Check(prompted && OpensWhileWaiting(JoinPath(folder, L"MYSTIC.DAT")),
             c.name + ": another program opens MYSTIC.DAT while the tool waits");
+      CheckIdleWhileWaiting(process.hProcess, c);
     }
     Check(Type(console, c.keys), c.name + ": type the keys");
   }
@@ -480,41 +517,114 @@ int32_t StoredCount(const std::string& bytes) {
   return static_cast<int32_t>(value);
 }
 
-// Prepares the folder of a case; false (reported) when it cannot be prepared here.
-bool PrepareFolder(const Case& c, const std::wstring& scratch, const std::wstring& read_only,
-                   std::wstring* folder) {
-  if (!c.read_only) {
-    *folder = scratch;
-    if (WriteFileBytes(JoinPath(scratch, L"MYSTIC.DAT"), DataFileBytes(c.count))) return true;
-    Report("%s: cannot write MYSTIC.DAT in the scratch folder", c.name.c_str());
-    return false;
+void RemoveDataFiles(const std::wstring& folder) {
+  for (const wchar_t* name : {L"MYSTIC.DAT", L"TARGET.DAT"}) {
+    const std::wstring file = JoinPath(folder, name);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(file.c_str());
+  }
+}
+
+bool Exists(const std::wstring& name) {
+  return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Makes MYSTIC.DAT a symbolic link to TARGET.DAT, which does not exist. Empty when it is made,
+// else why this system cannot run the case. CreateSymbolicLinkW is looked up, since Windows XP
+// has none; without administrator rights it needs the unprivileged flag (Windows 10 1703 and
+// later, in developer mode).
+std::string MakeDanglingLink(const std::wstring& folder) {
+  using CreateLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+  const auto create = reinterpret_cast<CreateLink>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+  if (create == nullptr) return "this Windows has no symbolic links (no CreateSymbolicLinkW)";
+  const std::wstring link = JoinPath(folder, L"MYSTIC.DAT");
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!create(link.c_str(), L"TARGET.DAT", 0) &&
+      !create(link.c_str(), L"TARGET.DAT", kAllowUnprivileged)) {
+    return "the system refuses to make a symbolic link here (error " +
+           std::to_string(GetLastError()) +
+           "; it needs administrator rights, or developer mode on Windows 10 1703 and later)";
+  }
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return "the system says it made the symbolic link, but MYSTIC.DAT is no reparse point";
+  }
+  return "";
+}
+
+enum class Prepared { kReady, kFailed, kUnavailable };
+
+// Prepares the folder of a case; kFailed (reported) when it cannot be prepared here, kUnavailable
+// (reported as not run) when this system cannot run the case at all.
+Prepared PrepareFolder(const Case& c, const std::wstring& scratch, const std::wstring& read_only,
+                       std::wstring* folder) {
+  *folder = scratch;
+  RemoveDataFiles(scratch);
+  switch (c.data_file) {
+    case DataFileKind::kMissing:
+      return Prepared::kReady;
+    case DataFileKind::kDanglingLink: {
+      const std::string why = MakeDanglingLink(scratch);
+      if (why.empty()) return Prepared::kReady;
+      Report("not run: %s: %s", c.name.c_str(), why.c_str());
+      RemoveDataFiles(scratch);
+      return Prepared::kUnavailable;
+    }
+    case DataFileKind::kWritable:
+      if (WriteFileBytes(JoinPath(scratch, L"MYSTIC.DAT"), DataFileBytes(c.count)))
+        return Prepared::kReady;
+      Report("%s: cannot write MYSTIC.DAT in the scratch folder", c.name.c_str());
+      return Prepared::kFailed;
+    case DataFileKind::kReadOnly:
+      break;
   }
   if (!read_only.empty()) {
     *folder = read_only;
-    return true;
+    return Prepared::kReady;
   }
-  *folder = scratch;
   const std::wstring data_file = JoinPath(scratch, L"MYSTIC.DAT");
   if (!WriteFileBytes(data_file, DataFileBytes(c.count)) ||
       !SetFileAttributesW(data_file.c_str(), FILE_ATTRIBUTE_READONLY)) {
     Report("%s: cannot make a read-only MYSTIC.DAT", c.name.c_str());
-    return false;
+    return Prepared::kFailed;
   }
   const HANDLE writable =
       CreateFileW(data_file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (writable == INVALID_HANDLE_VALUE) return true;
+  if (writable == INVALID_HANDLE_VALUE) return Prepared::kReady;
   CloseHandle(writable);
   Report("%s: the read-only attribute does not stop writes here; give --read-only-folder",
          c.name.c_str());
-  return false;
+  return Prepared::kFailed;
 }
 
-// Runs one case; false when it could not run (its folder, its code page, the tool's start).
+// What the tool must leave where MYSTIC.DAT was missing: nothing new, a link still a link.
+void CheckNothingCreated(const Case& c, const std::wstring& folder) {
+  const DWORD attributes = GetFileAttributesW(JoinPath(folder, L"MYSTIC.DAT").c_str());
+  if (c.data_file == DataFileKind::kMissing) {
+    Check(attributes == INVALID_FILE_ATTRIBUTES, c.name + ": no MYSTIC.DAT created");
+  } else {
+    Check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT),
+          c.name + ": MYSTIC.DAT is still the link");
+  }
+  Check(!Exists(JoinPath(folder, L"TARGET.DAT")), c.name + ": nothing created where it leads");
+}
+
+// Runs one case; false when it could not run (its folder, its code page, the tool's start). One
+// that this system cannot run at all is counted apart, as not run.
 bool RunCase(const Console& console, const std::wstring& tool, const std::wstring& scratch,
              const std::wstring& read_only, const Case& c) {
   Report("-- %s", c.name.c_str());
   std::wstring folder;
-  if (!PrepareFolder(c, scratch, read_only, &folder)) return false;
+  switch (PrepareFolder(c, scratch, read_only, &folder)) {
+    case Prepared::kReady:
+      break;
+    case Prepared::kFailed:
+      return false;
+    case Prepared::kUnavailable:
+      ++cases_unavailable;
+      return true;
+  }
   const std::wstring data_file = JoinPath(folder, L"MYSTIC.DAT");
   const std::string before = ReadFileBytes(data_file);
   if (!SetConsoleOutputCP(c.code_page) || GetConsoleOutputCP() != c.code_page) {
@@ -535,11 +645,15 @@ bool RunCase(const Console& console, const std::wstring& tool, const std::wstrin
     Check(run.exit_code == c.exit_code, c.name + ": exit code " + std::to_string(run.exit_code) +
                                             ", want " + std::to_string(c.exit_code));
     CompareScreen(c, ReadCells(screen));
-    const std::string after = ReadFileBytes(data_file);
-    Check(StoredCount(after) == c.count_after && after.substr(0, 9) == before.substr(0, 9) &&
-              after.substr(13) == before.substr(13),
-          c.name + ": caller count " + std::to_string(StoredCount(after)) + ", want " +
-              std::to_string(c.count_after) + ", other bytes unchanged");
+    if (c.data_file == DataFileKind::kMissing || c.data_file == DataFileKind::kDanglingLink) {
+      CheckNothingCreated(c, folder);
+    } else {
+      const std::string after = ReadFileBytes(data_file);
+      Check(StoredCount(after) == c.count_after && after.substr(0, 9) == before.substr(0, 9) &&
+                after.substr(13) == before.substr(13),
+            c.name + ": caller count " + std::to_string(StoredCount(after)) + ", want " +
+                std::to_string(c.count_after) + ", other bytes unchanged");
+    }
     DWORD input_mode = 0;
     DWORD output_mode = 0;
     const bool read =
@@ -576,36 +690,75 @@ std::wstring ArgumentsLine(const std::wstring& tail, const char* value) {
 
 // A byte of the command tail above 0x7F, to be shown in the console's code page: the first of
 // these that has a round trip through the system's ANSI code page (the tool reads its command
-// line in that code page), with its glyphs in code pages 437 and 850. A UTF-8 ANSI code page has
-// no such byte; the tail then keeps to ASCII.
-struct TailByte {
-  unsigned char byte;
-  wchar_t glyph_437;
-  wchar_t glyph_850;
-};
-constexpr TailByte kTailBytes[] = {
-    {0x9B, L'\u00A2', L'\u00F8'},  // single-byte ANSI code pages (1252 and others)
-    {0xD5, L'\u2552', L'\u0131'},  // 932: a half-width katakana
-    {0x80, L'\u00C7', L'\u00C7'},  // 936: the euro sign
-    {0x7E, L'~', L'~'},
+// line in that code page). A UTF-8 ANSI code page has no such byte; the tail then keeps to ASCII.
+constexpr unsigned char kTailBytes[] = {
+    0x9B,  // single-byte ANSI code pages (1252, 1251, 1250 and others)
+    0xD5,  // 932: a half-width katakana
+    0x80,  // 936: the euro sign
+    0x7E,
 };
 
-TailByte ChooseTailByte() {
-  for (const TailByte& candidate : kTailBytes) {
+unsigned char ChooseTailByte() {
+  for (const unsigned char candidate : kTailBytes) {
     std::wstring line;
-    if (CommandLine(L"", std::string(1, static_cast<char>(candidate.byte)), &line)) {
-      return candidate;
-    }
+    if (CommandLine(L"", std::string(1, static_cast<char>(candidate)), &line)) return candidate;
   }
   return kTailBytes[std::size(kTailBytes) - 1];
 }
 
-// The glyph a console of the output code page shows for the byte: on UTF-8 the tool shows the OEM
-// code page's glyphs, where that code page is 437 or 850 (the consoles this driver knows), else
-// code page 437's.
-wchar_t GlyphOf(const TailByte& tail_byte, UINT code_page) {
-  const UINT glyphs_of = code_page == CP_UTF8 ? GetOEMCP() : code_page;
-  return glyphs_of == 850 ? tail_byte.glyph_850 : tail_byte.glyph_437;
+// Code page 437's glyphs for the bytes 0x80 to 0xFF, as its published table gives them: the
+// glyphs of the last resort, for a system that converts neither the console's code page nor its
+// OEM code page with MB_USEGLYPHCHARS.
+constexpr wchar_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// The glyph of one byte in a code page, as the console host converts a cell; 0 when the code
+// page refuses MB_USEGLYPHCHARS (UTF-8 and the other code pages its documentation lists) or is not
+// installed. A conversion that gives the replacement character counts as refused too: Wine takes
+// the flag for UTF-8 and answers U+FFFD for a lone byte above 0x7F.
+wchar_t SystemGlyph(UINT code_page, unsigned char byte) {
+  const char cell = static_cast<char>(byte);
+  wchar_t glyph = 0;
+  if (MultiByteToWideChar(code_page, MB_USEGLYPHCHARS, &cell, 1, &glyph, 1) != 1 ||
+      glyph == 0xFFFD) {
+    return 0;
+  }
+  return glyph;
+}
+
+// The glyph a console of the output code page shows for a byte the tool writes: what the system
+// says that code page shows; on a code page that cannot show 8-bit cells (UTF-8), the tool shows
+// the OEM code page's glyphs, and code page 437's when that one cannot either.
+wchar_t ExpectedGlyph(unsigned char byte, UINT code_page) {
+  if (byte < 0x80) return byte;
+  if (const wchar_t glyph = SystemGlyph(code_page, byte)) return glyph;
+  if (const wchar_t glyph = SystemGlyph(GetOEMCP(), byte)) return glyph;
+  return kCp437High[byte - 0x80];
+}
+
+// What the line the tool echoes shows for typed characters: each that some byte of the console
+// shows (byte 0x20 and up) shows as itself; one that none shows is left out.
+std::wstring ExpectedEcho(const std::wstring& typed, UINT code_page) {
+  std::wstring echo;
+  for (const wchar_t character : typed) {
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+      if (ExpectedGlyph(static_cast<unsigned char>(byte), code_page) == character) {
+        echo.push_back(character);
+        break;
+      }
+    }
+  }
+  return echo;
 }
 
 std::vector<Case> Cases() {
@@ -616,24 +769,24 @@ std::vector<Case> Cases() {
                    731,
                    0,
                    TypedAtThePause(),
-                   false,
+                   DataFileKind::kWritable,
                    {L"", Widen(kBanner), ArgumentsLine(L"250 /P", " 250"),
                     L"-=> Existing Caller Count =  731 ", L"-=> Mystic Caller Count set to 250 ",
                     Widen(kPrompt), L"a!1c", L" Dunrovik v1.0.G terminated { Ok } "},
                    0,
                    250});
-  const TailByte tail_byte = ChooseTailByte();
-  Report("command-tail byte 0x%02X", tail_byte.byte);
-  const std::string tail = std::string("7 ") + static_cast<char>(tail_byte.byte);
+  const unsigned char tail_byte = ChooseTailByte();
+  Report("command-tail byte 0x%02X, OEM code page %u", tail_byte, GetOEMCP());
+  const std::string tail = std::string("7 ") + static_cast<char>(tail_byte);
   for (const UINT code_page : {437u, 850u, 65001u}) {
-    const wchar_t glyph = GlyphOf(tail_byte, code_page);
+    const wchar_t glyph = ExpectedGlyph(tail_byte, code_page);
     cases.push_back({"code page " + std::to_string(code_page) + ", scrolling at the bottom",
                      code_page,
                      tail,
                      0,
                      kHeight - 3,
                      {},
-                     false,
+                     DataFileKind::kWritable,
                      {L"", Widen(kBanner), ArgumentsLine(std::wstring(L"7 ") + glyph, " 7"),
                       L"-=> Existing Caller Count = ZERO ", L"-=> Mystic Caller Count set to 7 ",
                       L" Dunrovik v1.0.G terminated { Ok } "},
@@ -650,7 +803,7 @@ std::vector<Case> Cases() {
          731,
          10,
          {},
-         false,
+         DataFileKind::kWritable,
          {L"", Widen(kBanner), ArgumentsLine(Widen(option), " 0"),
           L"-=> Existing Caller Count =  731 ", L"-=> Mystic Caller Count reset to ZERO ",
           L" Dunrovik v1.0.G terminated { Ok } "},
@@ -666,11 +819,46 @@ std::vector<Case> Cases() {
        731,
        20,
        enter,
-       true,
+       DataFileKind::kReadOnly,
        {L"", Widen(kBanner), ArgumentsLine(L"9 /p", " 9"), L"*** ABend 70 : Permission denied",
         Widen(kPrompt), L"", L" Dunrovik v1.0.G terminated { Err 70 } "},
        70,
        731});
+  // Keys on a UTF-8 console: each arrives as the byte of the OEM code page (or 437) that shows
+  // it, and echoes as that glyph; one that no byte shows is left out.
+  const std::wstring accented = L"\u00E9\u00A2\u20AC\u042B\u0142";
+  std::vector<Key> keys;
+  for (const wchar_t character : accented) Press(&keys, {character, 0, 0});
+  Press(&keys, kEnter);
+  cases.push_back(
+      {"keys typed on a UTF-8 console",
+       65001,
+       "3 /P",
+       731,
+       30,
+       keys,
+       DataFileKind::kWritable,
+       {L"", Widen(kBanner), ArgumentsLine(L"3 /P", " 3"), L"-=> Existing Caller Count =  731 ",
+        L"-=> Mystic Caller Count set to 3 ", Widen(kPrompt), ExpectedEcho(accented, 65001),
+        L" Dunrovik v1.0.G terminated { Ok } "},
+       0,
+       3});
+  // No data file: the not-found report and 2, and nothing created; likewise for a symbolic link
+  // of its name that leads nowhere, which must not be created through.
+  const std::vector<std::wstring> not_found = {L"", Widen(kBanner),
+                                               L"*** Error: File .\\Mystic.Dat not found",
+                                               L" Dunrovik v1.0.G terminated { Err 2 } "};
+  cases.push_back({"no MYSTIC.DAT", 437, "5", 0, 40, {}, DataFileKind::kMissing, not_found, 2, 0});
+  cases.push_back({"MYSTIC.DAT a symbolic link that leads nowhere",
+                   437,
+                   "5",
+                   0,
+                   44,
+                   {},
+                   DataFileKind::kDanglingLink,
+                   not_found,
+                   2,
+                   0});
   return cases;
 }
 
@@ -718,9 +906,7 @@ std::wstring MakeScratchFolder() {
 }
 
 void RemoveScratchFolder(const std::wstring& folder) {
-  const std::wstring data_file = JoinPath(folder, L"MYSTIC.DAT");
-  SetFileAttributesW(data_file.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(data_file.c_str());
+  RemoveDataFiles(folder);
   RemoveDirectoryW(folder.c_str());
 }
 
@@ -777,9 +963,9 @@ int Drive(const Options& options) {
     return 2;
   }
   const bool passed = failures == 0 && cases_not_run == 0;
-  Report("%s: %d check(s) in %d case(s), %d failed, %d case(s) could not run",
+  Report("%s: %d check(s) in %d case(s), %d failed, %d case(s) could not run, %d not run here",
          passed ? "PASSED" : "FAILED", checks, static_cast<int>(cases.size()), failures,
-         cases_not_run);
+         cases_not_run, cases_unavailable);
   return passed ? 0 : 1;
 }
 

@@ -1,9 +1,12 @@
 #!/bin/bash
-# console_test_driver_wine.sh DRIVER_EXE TOOL_EXE WORK_DIR
+# console_test_driver_wine.sh DRIVER_EXE TOOL_EXE WORK_DIR [STAND_IN_EXE]
 #
 # Runs the Windows console test driver under Wine in tmux panes (real Wine consoles) and passes on
 # its reports and exit code: once in an 80 x 24 console and once in a 120 x 30 one, the window of a
 # default Windows 10/11 console, whose new screen buffers are wider than the driver's 80 columns.
+# Then on a Russian and a Polish system (Wine prefixes of their own under the ru_RU and pl_PL
+# locales, which scripts/install-deps builds: OEM code pages 866 and 852), where it must pass the
+# tool and fail STAND_IN_EXE, a tool that shows code page 437's glyphs on a UTF-8 console.
 # Wine lets the root account write a file whose read-only attribute is set, so the failure case
 # gets a MYSTIC.DAT on a read-only file system (a small tmpfs mounted read-only); without one that
 # case cannot run and the driver fails.
@@ -11,6 +14,7 @@ set -u
 driver=$1
 tool=$2
 work=$3
+stand_in=${4:-}
 . "$(dirname "$0")/wine-tmux.sh"
 
 windows_path() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
@@ -48,8 +52,44 @@ run_driver() {
   return "$status"
 }
 
+# run_driver_in LOCALE TOOL: one run in an 80 x 24 console of a system of that language, in a
+# Wine prefix (and so a wineserver) of its own; its exit code.
+run_driver_in() {
+  local locale=$1
+  if ! locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}"; then
+    echo "FAILED: the locale $locale is missing (scripts/install-deps builds it)"
+    return 1
+  fi
+  (
+    export LANG=$locale LC_ALL=$locale WINEPREFIX=$work/wineprefix-$locale
+    unset WT_KEEP_SERVER
+    tool=$2
+    run_driver 80 24
+    status=$?
+    wt_stop
+    exit $status
+  )
+}
+
 run_driver 80 24
 first=$?
 run_driver 120 30
 second=$?
-[ "$first" -eq 0 ] && [ "$second" -eq 0 ]
+languages=0
+for locale in ru_RU.UTF-8 pl_PL.UTF-8; do
+  echo "== the tool on a system of the locale $locale"
+  run_driver_in "$locale" "$tool" || languages=1
+  if [ -n "$stand_in" ]; then
+    echo "== a stand-in with code page 437's glyphs on a system of the locale $locale: must fail"
+    run_driver_in "$locale" "$stand_in"
+    status=$?
+    if [ "$status" -eq 1 ] && grep -q '^FAILED: code page 65001, scrolling at the bottom: every row' \
+      "$work/report-80x24.txt"; then
+      echo "ok: the driver fails the stand-in on its glyph"
+    else
+      echo "FAILED: the driver did not fail the stand-in on its glyph (exit code $status)"
+      languages=1
+    fi
+  fi
+done
+[ "$first" -eq 0 ] && [ "$second" -eq 0 ] && [ "$languages" -eq 0 ]

@@ -3,9 +3,10 @@
 #
 # Runs the Windows tool (either build) under Wine in tmux panes (a real Wine console) and checks
 # the screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run
-# with an argument, a missing file, the pause answered by typed keys, and a sharing violation while
-# another process holds the file open without sharing; help requests, which change nothing, and
-# words that only look like one, which are command tails.
+# with an argument, a missing file, the pause answered by typed keys (and the processor time the
+# waiting tool uses), and a sharing violation while another process holds the file open without
+# sharing; help requests, which change nothing, and words that only look like one, which are
+# command tails.
 set -u
 tool=$1
 holder=$2
@@ -20,6 +21,30 @@ line_is() {  # line_is OFFSET TEXT: the row OFFSET rows below the banner line
   [ "$at" -ge 0 ] && row_is "$at" "$2"
 }
 count_bytes() { od -An -tx1 -j9 -N4 "$1" | tr -s ' ' | sed 's/^ //'; }
+
+# Processor time, in clock ticks, used so far by the processes of the tool running in folder $1
+# (Wine's process for it, under QEMU the emulator running it), as Linux counts it: Wine's own
+# GetProcessTimes answers 0 for another process, so the console test driver cannot see it here.
+tool_ticks() {
+  local folder proc ticks=0
+  folder=$(realpath "$1")
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$folder" ] || continue
+    tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -q "$(basename "$tool")" || continue
+    ticks=$((ticks + $(awk '{ print $14 + $15 }' "$proc/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$ticks"
+}
+# idle_at_pause FOLDER: over 2 s of waiting for a key the tool uses less than 2 % of a processor.
+idle_at_pause() {
+  local before after used hz
+  hz=$(getconf CLK_TCK)
+  before=$(tool_ticks "$1")
+  sleep 2
+  after=$(tool_ticks "$1")
+  used=$(((after - before) * 1000 / hz))
+  [ "$used" -lt 40 ] || { echo "  $used ms of processor time over 2 s, want under 40 ms"; false; }
+}
 
 banner=" Dunrovik v1.0.G - sets the caller count in MYSTIC.DAT"
 
@@ -60,6 +85,7 @@ check "no file created" equals "$(ls -A "$dir")" ""
 dir=$(new_dir pause '\x07\x00\x00\x00')
 wt_run "$dir" "$tool" 12 /p
 wt_wait_for "Press any key to continue" 90
+check "the waiting tool sleeps" idle_at_pause "$dir"
 wt_send_keys a b x BSpace c
 wt_wait_for "abc" 30
 check "blank first row (the console starts at its top-left cell)" row_is 0 ""

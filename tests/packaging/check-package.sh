@@ -339,6 +339,16 @@ check_pe_size() {
   ((size <= 65536)) || fail "the packaged $(basename "$1") has $size bytes, more than 64 KiB"
 }
 
+# check_crlf <file>...: text files for Windows end every line with CR LF: Notepad before Windows 10
+# shows a file with bare LF line ends as one long line.
+check_crlf() {
+  local file bare
+  for file in "$@"; do
+    bare=$(grep -c $'[^\r]$\|^$' "$file" || true)
+    [[ $bare -eq 0 ]] || fail "$(basename "$file") in $(basename "$zip") has $bare line(s) ending in a bare LF"
+  done
+}
+
 # check_zip_members <zip>: members in byte order of their names, each owned by root where the
 # archive records an owner.
 check_zip_members() {
@@ -373,7 +383,9 @@ check_zip() {
   for file in dunrovik.exe README.txt LICENSE.txt; do
     [[ -f $top/$file ]] || fail "$name.zip lacks $file"
   done
-  cmp -s "$top/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt in $name.zip is not LICENSE"
+  check_crlf "$top/README.txt" "$top/LICENSE.txt"
+  cmp -s <(tr -d '\r' <"$top/LICENSE.txt") "$source_dir/LICENSE" ||
+    fail "LICENSE.txt in $name.zip is not LICENSE"
   grep -q 'Exit codes' "$top/README.txt" || fail "README.txt lacks the exit codes"
   check_pe_stripped "$top/dunrovik.exe"
   check_pe_size "$top/dunrovik.exe"

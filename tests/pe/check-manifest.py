@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""check-manifest.py EXE ARCH
+"""check-manifest.py EXE ARCH [ALLOWED_IMPORTS]
 
 Reads the application manifest back out of a built Windows executable (resource type RT_MANIFEST,
 id 1, in the .rsrc section) and checks it: the program runs with the caller's rights (asInvoker,
@@ -7,6 +7,11 @@ no UI access), which turns file virtualization off; it names Windows Vista, 7, 8
 supported; it is in the form Windows XP loads (trustInfo in the asm.v2 namespace, an assembly
 identity for ARCH) and holds nothing else. The executable's own version fields must still allow
 Windows XP (5.1; 5.2 for the 64-bit XP).
+
+Whether the executable loads on Windows XP depends on its imports too: with ALLOWED_IMPORTS (lines
+"DLL function", "#" comments: tests/pe/allowed-imports.txt) every function it imports must be on
+that list, and only then is it called loadable on XP. Without a list the imports are not judged,
+and the check says so instead.
 """
 import struct
 import sys
@@ -42,6 +47,7 @@ class PeImage:
         magic = struct.unpack_from("<H", data, self.optional)[0]
         self.is64 = magic == 0x20B
         directories = self.optional + (112 if self.is64 else 96)
+        self.import_rva = struct.unpack_from("<I", data, directories + 1 * 8)[0]
         self.resource_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
         table = self.optional + optional_size
         self.sections = [struct.unpack_from("<8sIIII", data, table + 40 * i)
@@ -58,6 +64,32 @@ class PeImage:
             if address <= rva < address + max(size, raw_size):
                 return raw_offset + rva - address
         raise ValueError(f"RVA {rva:#x} in no section")
+
+    def string(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def imports(self):
+        """(dll in lower case, function) of every function imported by name."""
+        if self.import_rva == 0:
+            return []
+        found = []
+        thunk_format, ordinal_flag = ("<Q", 1 << 63) if self.is64 else ("<I", 1 << 31)
+        thunk_size = struct.calcsize(thunk_format)
+        at = self.offset(self.import_rva)
+        while True:
+            names, _, _, dll, slots = struct.unpack_from("<IIIII", self.data, at)
+            if dll == 0:
+                return found
+            thunk = self.offset(names or slots)
+            while True:
+                entry = struct.unpack_from(thunk_format, self.data, thunk)[0]
+                if entry == 0:
+                    break
+                if not entry & ordinal_flag:
+                    found.append((self.string(dll).lower(), self.string(entry + 2)))
+                thunk += thunk_size
+            at += 20
 
     def entries(self, directory_rva):
         """(id or name offset, is_directory, target rva relative to the resource section)."""
@@ -115,13 +147,38 @@ def check(exe, arch):
     return failures
 
 
+def allowed_imports(path):
+    allowed = set()
+    for line in open(path):
+        words = line.split("#")[0].split()
+        if len(words) >= 2:
+            allowed.add((words[0].lower(), words[1]))
+    return allowed
+
+
+def check_imports(exe, path):
+    imported = PeImage(open(exe, "rb").read()).imports()
+    if not imported:
+        return ["no imported functions found"]
+    allowed = allowed_imports(path)
+    return [f"imports {dll} {function}, which is not on {path.split('/')[-1]}: "
+            f"not loadable on XP" for dll, function in imported if (dll, function) not in allowed]
+
+
 def main():
     exe, arch = sys.argv[1], sys.argv[2]
+    imports_list = sys.argv[3] if len(sys.argv) > 3 else None
     failures = check(exe, arch)
+    if imports_list:
+        failures += check_imports(exe, imports_list)
     for failure in failures:
         print(f"{exe}: {failure}")
-    if not failures:
-        print(f"{exe}: manifest asInvoker, {arch}, Vista to 10/11, loadable on XP")
+    if not failures and imports_list:
+        print(f"{exe}: manifest asInvoker, {arch}, Vista to 10/11; imports on "
+              f"{imports_list.split('/')[-1]}: loadable on XP")
+    elif not failures:
+        print(f"{exe}: manifest asInvoker, {arch}, Vista to 10/11, in the form XP reads "
+              f"(imports not judged)")
     return 1 if failures else 0
 
 

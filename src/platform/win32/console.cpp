@@ -16,6 +16,8 @@ bool RefusesGlyphConversion(UINT code_page) {
 
 namespace {
 
+constexpr DWORD kInputWaitMs = 1000;
+
 static_assert(kGenericRead == GENERIC_READ && kGenericWrite == GENERIC_WRITE);
 static_assert(kShareRead == FILE_SHARE_READ && kShareWrite == FILE_SHARE_WRITE);
 
@@ -68,7 +70,32 @@ WCHAR GlyphOf(UINT oem, uint8_t byte) {
   return glyphs[byte];
 }
 
-InputRecord FromInputRecord(const INPUT_RECORD& raw) {
+// The characters the console shows for the cell bytes, as a console of `output` shows the port's
+// cells: the host's conversion of 8-bit cells on code pages that take it, the port's own glyphs
+// where it writes characters instead.
+void ShownGlyphs(UINT output, UINT oem, WCHAR* table) {
+  char bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+  if (RefusesGlyphConversion(output) ||
+      MultiByteToWideChar(output, MB_USEGLYPHCHARS, bytes, 256, table, 256) != 256) {
+    for (int i = 0; i < 256; ++i) table[i] = GlyphOf(oem, static_cast<uint8_t>(i));
+  }
+}
+
+// The byte of a typed character: control characters (Enter, Backspace, Esc, Ctrl+letters) as
+// themselves, every other one as the cell byte the console shows it by, so that a key echoes as
+// what was typed whatever the code page; 0 (no character) when no byte shows it.
+uint8_t ByteOf(WCHAR character, UINT output, UINT oem) {
+  if (character < 0x20 || character == 0x7F) return static_cast<uint8_t>(character);
+  WCHAR table[256];
+  ShownGlyphs(output, oem, table);
+  for (int byte = 0x20; byte < 256; ++byte) {
+    if (table[byte] == character) return static_cast<uint8_t>(byte);
+  }
+  return 0;
+}
+
+InputRecord FromInputRecord(const INPUT_RECORD& raw, const CellCalls& cell_calls) {
   InputRecord record;
   if (raw.EventType != KEY_EVENT) return record;
   const KEY_EVENT_RECORD& key = raw.Event.KeyEvent;
@@ -76,7 +103,10 @@ InputRecord FromInputRecord(const INPUT_RECORD& raw) {
   record.key_down = key.bKeyDown != FALSE;
   record.repeat_count = key.wRepeatCount;
   record.scan_code = key.wVirtualScanCode;
-  record.character = static_cast<uint8_t>(key.uChar.AsciiChar);
+  if (record.key_down && key.uChar.UnicodeChar != 0) {
+    record.character =
+        ByteOf(key.uChar.UnicodeChar, cell_calls.output_code_page(), cell_calls.oem_code_page());
+  }
   record.control_keys = key.dwControlKeyState;
   return record;
 }
@@ -185,35 +215,40 @@ bool Win32Console::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* 
   INPUT_RECORD raw{};
   DWORD count = 0;
   *available = false;
-  look_failed_ = !PeekConsoleInputA(AsHandle(keyboard), &raw, 1, &count);
+  look_failed_ = !PeekConsoleInputW(AsHandle(keyboard), &raw, 1, &count);
   if (look_failed_) return false;
   *available = count > 0;
-  if (*available) *record = FromInputRecord(raw);
+  if (*available) *record = FromInputRecord(raw, cell_calls_);
   return true;
 }
 
 bool Win32Console::ReadInput(ConsoleHandle keyboard, InputRecord* record) {
   INPUT_RECORD raw{};
   DWORD count = 0;
-  look_failed_ = !ReadConsoleInputA(AsHandle(keyboard), &raw, 1, &count);
+  look_failed_ = !ReadConsoleInputW(AsHandle(keyboard), &raw, 1, &count);
   if (look_failed_ || count == 0) return false;
-  *record = FromInputRecord(raw);
+  *record = FromInputRecord(raw, cell_calls_);
   return true;
 }
 
 // An empty queue is a successful look with no record; a look that fails (invalid handle, broken
 // pipe, a console whose host has ended) will not succeed later either.
 bool Win32Console::InputEnded(ConsoleHandle keyboard) {
-  return keyboard == kInvalidConsoleHandle || keyboard == 0 || look_failed_;
+  return keyboard == kInvalidConsoleHandle || keyboard == 0 || look_failed_ || wait_failed_;
 }
 
-void Win32Console::WaitForInput(ConsoleHandle) {
+// Sleeps until the console's input buffer holds a record: the handle is signalled while it is not
+// empty (the line input takes every record off, key-ups and focus events too, so it does not stay
+// signalled). The wait is bounded: a handle that is no console input may never be signalled, and
+// the look that follows finds that out. A handle that cannot be waited on at all has ended.
+void Win32Console::WaitForInput(ConsoleHandle keyboard) {
   if (at_pause_ != nullptr) {
     void (*const at_pause)() = at_pause_;
     at_pause_ = nullptr;
     at_pause();
   }
-  Sleep(1);
+  if (keyboard == kInvalidConsoleHandle || keyboard == 0) return;
+  wait_failed_ = WaitForSingleObject(AsHandle(keyboard), kInputWaitMs) == WAIT_FAILED;
 }
 
 }  // namespace dunrovik

@@ -71,6 +71,7 @@ class Win32Console : public ConsolePort {
   void (*at_pause_)();
   const CellCalls& cell_calls_;
   bool look_failed_ = false;  // the last look at the keyboard failed
+  bool wait_failed_ = false;  // the keyboard cannot be waited on
 };
 
 // Sets every console mode that a Win32Console changed back to what it was before the first

@@ -2,15 +2,20 @@
 // in-memory model of the console host: 8-bit cells (WriteConsoleOutputA) are shown as the host
 // converts them, with MultiByteToWideChar(code page, MB_USEGLYPHCHARS); on the code pages that
 // refuse that flag the host's conversion fails and every cell stays U+0000 (blank). Wine converts
-// them anyway, so only the model shows it.
+// them anyway, so only the model shows it. And how typed characters become bytes: the host's
+// input queue is modelled too, in place of the executable's imports of PeekConsoleInputW and
+// ReadConsoleInputW.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/win32/console.h"
+#include "platform/win32/import_patch.h"
 
 namespace dunrovik {
 namespace {
@@ -164,6 +169,109 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{65001, 437, 'W', kGlyphs437}, CodePageCase{65001, 850, 'W', kGlyphs850},
         CodePageCase{65001, 65001, 'W', kGlyphs437}, CodePageCase{54936, 936, 'W', kGlyphs437},
         CodePageCase{54936, 850, 'W', kGlyphs850}));
+
+// The host's input queue: key-down records of the typed characters.
+std::deque<INPUT_RECORD> typed;
+
+BOOL TakeRecord(PINPUT_RECORD record, DWORD* count, bool remove) {
+  *count = 0;
+  if (typed.empty()) return TRUE;
+  *record = typed.front();
+  *count = 1;
+  if (remove) typed.pop_front();
+  return TRUE;
+}
+BOOL WINAPI PeekRecord(HANDLE, PINPUT_RECORD record, DWORD, LPDWORD count) {
+  return TakeRecord(record, count, false);
+}
+BOOL WINAPI ReadRecord(HANDLE, PINPUT_RECORD record, DWORD, LPDWORD count) {
+  return TakeRecord(record, count, true);
+}
+
+void TypeCharacter(wchar_t character) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  typed.push_back(record);
+}
+
+struct KeyCase {
+  UINT output_code_page;
+  UINT oem_code_page;
+  wchar_t character;
+  uint8_t byte;  // what the key must arrive as; 0: ignored, no byte shows it
+};
+
+class TypedKeyTest : public testing::TestWithParam<KeyCase> {
+ protected:
+  void SetUp() override {
+    host = Host{};
+    host.output_code_page = GetParam().output_code_page;
+    host.oem_code_page = GetParam().oem_code_page;
+    typed.clear();
+  }
+  ImportPatch peek_{"kernel32.dll", "PeekConsoleInputW", reinterpret_cast<void*>(PeekRecord)};
+  ImportPatch read_{"kernel32.dll", "ReadConsoleInputW", reinterpret_cast<void*>(ReadRecord)};
+};
+
+// The key arrives as its byte, and that byte, written back as a cell, shows what was typed.
+TEST_P(TypedKeyTest, ArrivesAsTheByteThatShowsIt) {
+  ASSERT_TRUE(peek_.patched() && read_.patched()) << "the port reads no characters";
+  Win32Console port(nullptr, kHostCalls);
+  TypeCharacter(GetParam().character);
+  InputRecord record;
+  bool available = false;
+  ASSERT_TRUE(port.PeekInput(1, &record, &available) && available);
+  EXPECT_EQ(record.character, GetParam().byte);
+  ASSERT_TRUE(port.ReadInput(1, &record));
+  EXPECT_EQ(record.character, GetParam().byte);
+  if (GetParam().byte >= 0x20 && GetParam().byte != 0x7F) {
+    const Cell echo{record.character, 7};
+    ASSERT_TRUE(port.WriteRow(1, &echo, 1, 0, 0));
+    EXPECT_EQ(static_cast<unsigned>(host.shown[0].Char.UnicodeChar),
+              static_cast<unsigned>(GetParam().character));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedKeyTest,
+    testing::Values(
+        // Control characters are themselves: Enter, Backspace, Esc, Ctrl+C, Delete.
+        KeyCase{65001, 437, L'\r', 0x0D}, KeyCase{65001, 437, L'\b', 0x08},
+        KeyCase{65001, 437, L'\x1B', 0x1B}, KeyCase{437, 437, L'\x03', 0x03},
+        KeyCase{65001, 437, L'\x7F', 0x7F},
+        // UTF-8 console, OEM code page 437: e acute, cent, y diaeresis, omega, light shade.
+        KeyCase{65001, 437, L'a', 0x61}, KeyCase{65001, 437, L'\u00E9', 0x82},
+        KeyCase{65001, 437, L'\u00A2', 0x9B}, KeyCase{65001, 437, L'\u00FF', 0x98},
+        KeyCase{65001, 437, L'\u03A9', 0xEA}, KeyCase{65001, 437, L'\u2591', 0xB0},
+        // No byte of code page 437 shows the euro sign or a Cyrillic letter.
+        KeyCase{65001, 437, L'\u20AC', 0}, KeyCase{65001, 437, L'\u042B', 0},
+        // UTF-8 console, OEM code page 850: o slash, cent.
+        KeyCase{65001, 850, L'\u00F8', 0x9B}, KeyCase{65001, 850, L'\u00A2', 0xBD},
+        // Consoles of one-byte code pages: their own bytes.
+        KeyCase{437, 437, L'\u00E9', 0x82}, KeyCase{866, 866, L'\u042B', 0x9B},
+        KeyCase{852, 852, L'\u0142', 0x88}, KeyCase{1252, 437, L'\u00E9', 0xE9},
+        KeyCase{1252, 437, L'\u20AC', 0x80}));
+
+// The pause's whole line: keys without a byte are left out, the others kept as their bytes.
+TEST(TypedLineTest, UnderUtf8TheLineHoldsTheBytesOfTheOemCodePage) {
+  host = Host{};
+  host.output_code_page = 65001;
+  host.oem_code_page = 437;
+  typed.clear();
+  ImportPatch peek("kernel32.dll", "PeekConsoleInputW", reinterpret_cast<void*>(PeekRecord));
+  ImportPatch read("kernel32.dll", "ReadConsoleInputW", reinterpret_cast<void*>(ReadRecord));
+  ASSERT_TRUE(peek.patched() && read.patched()) << "the port reads no characters";
+  for (wchar_t c : std::wstring(L"\u00E9\u20AC\u00A2x\r")) TypeCharacter(c);
+  Win32Console port(nullptr, kHostCalls);
+  ConsoleContext console(port);
+  const HANDLE ready = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // a keyboard always signalled
+  console.keyboard = reinterpret_cast<ConsoleHandle>(ready);
+  EXPECT_EQ(InputLine(console).view(), "\x82\x9Bx");
+  CloseHandle(ready);
+}
 
 }  // namespace
 }  // namespace dunrovik
