@@ -11,9 +11,9 @@ struct Form {
 };
 
 constexpr Form kDashForms[] = {
-    {"-h", Request::kUsage},      {"--help", Request::kUsage}, {"-?", Request::kUsage},
-    {"-help", Request::kUsage},   {"-V", Request::kVersion},   {"-v", Request::kVersion},
-    {"--version", Request::kVersion}, {"--show", Request::kShow}, {"-s", Request::kShow},
+    {"-h", Request::kUsage},          {"--help", Request::kUsage}, {"-?", Request::kUsage},
+    {"-help", Request::kUsage},       {"-V", Request::kVersion},   {"-v", Request::kVersion},
+    {"--version", Request::kVersion}, {"--show", Request::kShow},  {"-s", Request::kShow},
 };
 constexpr Form kSlashForms[] = {
     {"/?", Request::kUsage},   {"/h", Request::kUsage}, {"/help", Request::kUsage},

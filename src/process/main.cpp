@@ -4,7 +4,6 @@
 #include "texts/information_texts.h"
 
 int main(int argc, char** argv) {
-  dunrovik::StartProcess(dunrovik::MakeSystemPorts(argc, argv),
-                         dunrovik::SystemInformationTexts());
+  dunrovik::StartProcess(dunrovik::MakeSystemPorts(argc, argv), dunrovik::SystemInformationTexts());
   return 0;  // not reached: the run ends the process
 }

@@ -24,8 +24,7 @@ constexpr std::string_view kUsage =
     "Exit code: 0 done, 2 MYSTIC.DAT is missing, 5 to 76 the file could not be\r\n"
     "read or updated (the error number), 255 a fatal system failure.\r\n";
 
-constexpr std::string_view kVersion =
-    "Dunrovik v1.0.G (package " DUNROVIK_PACKAGE_VERSION ")\r\n";
+constexpr std::string_view kVersion = "Dunrovik v1.0.G (package " DUNROVIK_PACKAGE_VERSION ")\r\n";
 static_assert(kVersion.starts_with(kVersionText));
 
 }  // namespace

@@ -48,8 +48,7 @@ void DataFileAccess::OpenDataFileToLook(const char* name) {
     errors_.Raise(kErrorOutOfMemory);
     return;
   }
-  KeepOpened(storage,
-             GuardedSystemCall(files_, [&] { return files_.OpenSharedReadOnly(name); }));
+  KeepOpened(storage, GuardedSystemCall(files_, [&] { return files_.OpenSharedReadOnly(name); }));
 }
 
 void DataFileAccess::KeepOpened(void* storage, const Guarded<FileHandle>& open) {

@@ -88,12 +88,11 @@ TEST(InformationRequestTest, NearMissesAreCommandTails) {
     const char* tail;
     uint8_t count;
   } kCases[] = {
-      {"help", 0},    {"-hx", 0},     {"/??", 0},     {"/P", 0},        {"--Help", 0},
-      {"-H", 0},      {"-HELP", 0},   {"--HELP", 0},  {"-S", 0},        {"--SHOW", 0},
-      {"--Show", 0},  {"-show", 0},   {"/show", 0},   {"/sx", 0},       {"-?x", 0},
-      {"/?x", 0},     {"/vv", 0},     {"--versions", 0}, {"-Version", 0}, {"show", 0},
-      {"s", 0},       {"-", 0},       {"/", 0},       {"5 --help", 5},  {"/P -h", 0},
-      {"7 /s", 7},    {"", 0},
+      {"help", 0},     {"-hx", 0},    {"/??", 0}, {"/P", 0},     {"--Help", 0}, {"-H", 0},
+      {"-HELP", 0},    {"--HELP", 0}, {"-S", 0},  {"--SHOW", 0}, {"--Show", 0}, {"-show", 0},
+      {"/show", 0},    {"/sx", 0},    {"-?x", 0}, {"/?x", 0},    {"/vv", 0},    {"--versions", 0},
+      {"-Version", 0}, {"show", 0},   {"s", 0},   {"-", 0},      {"/", 0},      {"5 --help", 5},
+      {"/P -h", 0},    {"7 /s", 7},   {"", 0},
   };
   for (const auto& c : kCases) {
     for (const StartSetup& setup : BothSystems(c.tail)) {

@@ -51,8 +51,12 @@ inline StartOutcome StartWith(const StartSetup& setup) {
   FakeProcess process(setup.command_line);
   process.tail_offset = setup.tail_offset;
   StartProcess({console, files, process}, kTestTexts);
-  StartOutcome outcome{process.standard_output, process.standard_error, process.ended_with(),
-                       std::nullopt, files.calls, console.calls};
+  StartOutcome outcome{process.standard_output,
+                       process.standard_error,
+                       process.ended_with(),
+                       std::nullopt,
+                       files.calls,
+                       console.calls};
   if (const auto file = files.files.find(kDataFileName); file != files.files.end()) {
     outcome.data_file = file->second;
   }

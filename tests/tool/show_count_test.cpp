@@ -50,9 +50,14 @@ TEST(ShowCountTest, PrintsTheCountAsARunReadsItAndChangesNoByte) {
 
 TEST(ShowCountTest, LooksUpTheNameThenOpensSharedForReadingOnlyAndClosesAgain) {
   const StartOutcome outcome = Show(MemoryFile{kDataFileBefore});
-  const std::vector<std::string> expected = {
-      "FindFirst MYSTIC.DAT", "FindClose",     "OpenShared MYSTIC.DAT", "FileType",
-      "SetPosition 0",        "SetPosition 9", "Read 4",                "Close"};
+  const std::vector<std::string> expected = {"FindFirst MYSTIC.DAT",
+                                             "FindClose",
+                                             "OpenShared MYSTIC.DAT",
+                                             "FileType",
+                                             "SetPosition 0",
+                                             "SetPosition 9",
+                                             "Read 4",
+                                             "Close"};
   EXPECT_EQ(outcome.file_calls, expected);
 }
 
@@ -80,10 +85,14 @@ TEST(ShowCountTest, EachFailureEndsWithItsNumberAndItsReportOnStandardError) {
       {"a device", device, 0, 0, 54, "*** ABend 54 : Bad file mode<EOL>"},
       {"a FIFO", pipe, 0, 0, 54, "*** ABend 54 : Bad file mode<EOL>"},
       {"held without sharing", held, 0, 0, 70, "*** ABend 70 : Permission denied<EOL>"},
-      {"gone since the lookup", MemoryFile{kDataFileBefore}, 3, 2, 53, "*** ABend 53 : File not found<EOL>"},
-      {"open refused", MemoryFile{kDataFileBefore}, 3, 5, 70, "*** ABend 70 : Permission denied<EOL>"},
-      {"read failing", MemoryFile{kDataFileBefore}, 7, 31, 72, "*** ABend 72 : Disk media error<EOL>"},
-      {"close failing", MemoryFile{kDataFileBefore}, 8, 6, 51, "*** ABend 51 : Internal error<EOL>"},
+      {"gone since the lookup", MemoryFile{kDataFileBefore}, 3, 2, 53,
+       "*** ABend 53 : File not found<EOL>"},
+      {"open refused", MemoryFile{kDataFileBefore}, 3, 5, 70,
+       "*** ABend 70 : Permission denied<EOL>"},
+      {"read failing", MemoryFile{kDataFileBefore}, 7, 31, 72,
+       "*** ABend 72 : Disk media error<EOL>"},
+      {"close failing", MemoryFile{kDataFileBefore}, 8, 6, 51,
+       "*** ABend 51 : Internal error<EOL>"},
   };
   for (const auto& c : kCases) {
     const StartOutcome outcome = Show(c.file, c.failing_call, c.code);
