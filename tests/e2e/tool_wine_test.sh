@@ -5,8 +5,8 @@
 # the screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run
 # with an argument, a missing file, the pause answered by typed keys (and the processor time the
 # waiting tool uses), and a sharing violation while another process holds the file open without
-# sharing; help requests, which change nothing, and words that only look like one, which are
-# command tails.
+# sharing; the help, version and show requests, which change nothing, and words that only look
+# like one, which are command tails.
 set -u
 tool=$1
 holder=$2
@@ -113,23 +113,49 @@ check "no count lines; termination with Err 70" line_is 3 " Dunrovik v1.0.G term
 check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
 wt_tmux send-keys -t "$holder_pane" Enter
 
-# /? and -? as the first word of the tail: the usage text on standard output (here the console),
-# exit code 0, the file byte for byte as it was. (The unit tests of the information requests run
-# every form and near miss against this build's table.)
+# The requests, the same in both builds: the dash forms exactly so, the slash forms in any case,
+# as the first word of the tail. Help and version print their text on standard output (here the
+# console), the show request the count; each ends with 0 and leaves the file byte for byte as it
+# was. (The unit tests of the requests run every form and near miss through process start.)
 set -f  # the tails are words, not file name patterns
-for tail in "/? /P" "-? 250"; do
-  dir=$(new_dir help '\xdb\x02\x00\x00')
+for case in "/? /P|255 a fatal system failure." "-? 250|255 a fatal system failure." \
+  "/HELP|255 a fatal system failure." "--help|255 a fatal system failure." \
+  "-help|255 a fatal system failure." "/v|Dunrovik v1.0.G (package" \
+  "--version|Dunrovik v1.0.G (package" "/S|731" "--show 5|731"; do
+  tail=${case%%|*}
+  shown=${case#*|}
+  dir=$(new_dir request '\xdb\x02\x00\x00')
   before=$(od -An -tx1 "$dir/MYSTIC.DAT")
   wt_run "$dir" "$tool" $tail
-  wt_wait_for "255 a fatal system failure." 90  # the text's last line: the first may scroll away
+  wt_wait_for "$shown" 90  # for help the text's last line: the first may scroll away
   check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
   check "$tail: file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
   check "$tail: no run" equals "$(wt_capture | grep -cF 'terminated {')" 0
 done
-# The forms of other systems and near misses run as tails: no number at the start, count zero.
-for tail in "/??" "--help"; do
+# The show request's failures: the run's numbers, the report on standard error (the console).
+dir=$(new_dir show-missing)
+wt_run "$dir" "$tool" /s
+wt_wait_for 'Mystic.Dat not found' 90
+check "show without a file: exit code 2" equals "$(wt_wait_exit 30)" 2
+check "show without a file: nothing created" equals "$(ls -A "$dir")" ""
+dir=$(new_dir show-held '\x11\x22\x33\x44')
+before=$(od -An -tx1 "$dir/MYSTIC.DAT")
+wt_run "$dir" "$holder" MYSTIC.DAT
+wt_wait_for HOLDING 90
+holder_pane=$WT_PANE
+wt_run "$dir" "$tool" -s
+wt_wait_for "ABend 70 : Permission denied" 90
+check "show of a file held without sharing: exit code 70" equals "$(wt_wait_exit 30)" 70
+check "show of a held file: file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
+wt_tmux send-keys -t "$holder_pane" Enter
+# Near misses run as tails: no number at the start, count zero.
+for tail in "/??" "help" "-hx" "/P"; do
   dir=$(new_dir near-miss '\xdb\x02\x00\x00')
   wt_run "$dir" "$tool" $tail
+  if [ "$tail" = /P ]; then  # the pause switch alone: a run that waits for Enter
+    wt_wait_for "Press any key to continue" 90
+    wt_send_keys Enter
+  fi
   wt_wait_for "terminated {" 90
   check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
   check "$tail: count reset" equals "$(count_bytes "$dir/MYSTIC.DAT")" "00 00 00 00"
