@@ -1,6 +1,5 @@
 #include "tool/show_count.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -25,10 +24,17 @@ class Line {
     size_ += n;
     return *this;
   }
+  // In decimal, with a minus sign when negative.
   Line& Add(int32_t number) {
-    const auto end = std::to_chars(bytes_ + size_, bytes_ + sizeof(bytes_), number).ptr;
-    size_ = static_cast<std::size_t>(end - bytes_);
-    return *this;
+    char digits[11];
+    std::size_t n = sizeof(digits);
+    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : number;
+    do {
+      digits[--n] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) digits[--n] = '-';
+    return Add(std::string_view(digits + n, sizeof(digits) - n));
   }
   std::string_view view() const { return {bytes_, size_}; }
 
