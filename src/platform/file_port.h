@@ -58,6 +58,11 @@ class FilePort {
   // Opens the named file exclusively (no sharing), creating it when missing (OPEN_ALWAYS), with an
   // inheritable handle. kInvalidFileHandle on failure.
   virtual FileHandle Open(const char* name, FileAccess access) = 0;
+  // Opens the named file for reading only and only when it exists (OPEN_EXISTING), shared with
+  // every other program (FILE_SHARE_READ | FILE_SHARE_WRITE) and without a lock or lease of its
+  // own, so that it neither waits for anyone nor keeps anyone out; the name is looked up, and the
+  // way to the file judged, as for Open. Creates nothing. kInvalidFileHandle on failure.
+  virtual FileHandle OpenSharedReadOnly(const char* name) = 0;
   // GetFileType: kFileTypeDisk for a disk file, other values for pipes, devices and unknown.
   virtual uint32_t FileType(FileHandle file) = 0;
   // Sets the byte offset from the start of the file (SetFilePointer, FILE_BEGIN). `high` carries

@@ -1,5 +1,5 @@
-// The process services the tool needs: its command line, standard output for an answer to an
-// information request, its console control events and the two ways to end.
+// The process services the tool needs: its command line, standard output and error for the
+// answer to an information request, its console control events and the two ways to end.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,8 @@ class ProcessPort {
   // the answer to an information request, given before any console is opened. Nothing is reported;
   // a reader that went away or takes nothing for a while loses the rest.
   virtual void WriteStandardOutput(std::string_view text) = 0;
+  // The same for standard error: the report of a request that failed.
+  virtual void WriteStandardError(std::string_view text) = 0;
   // Console control events: 0 Ctrl+C, 1 Ctrl+Break, 2 close, 5 log-off, 6 shut-down. The handler
   // returns true for an event it reports as handled; the port then keeps that event from ending
   // the process, and passes the others on to the system's default handling.

@@ -1,14 +1,15 @@
 #include "process/process_start.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "console/console.h"
 #include "errors/error_state.h"
 #include "process/control_events.h"
+#include "process/information_requests.h"
 #include "text/command_tail.h"
 #include "tool/run_sequence.h"
+#include "tool/show_count.h"
 
 namespace dunrovik {
 namespace {
@@ -31,30 +32,23 @@ TailStart LocateCommandTail(ProcessPort& process) {
   return TailStart(command_line);
 }
 
-// The tail's first word: blanks and tabs before it skipped, up to the next blank or tab.
-std::string_view FirstWord(std::string_view tail) {
-  constexpr std::string_view kBlanks = " \t";
-  const std::size_t start = std::min(tail.find_first_not_of(kBlanks), tail.size());
-  const std::string_view rest = tail.substr(start);
-  return rest.substr(0, rest.find_first_of(kBlanks));
-}
-
-// The answer when the tail's first word is an information request.
-std::optional<std::string_view> AnswerTo(const TailStart& tail, InformationRequests requests) {
-  const std::string_view word = FirstWord(tail.tail());
-  for (const InformationRequest& request : requests) {
-    if (word == request.word) return request.answer;
-  }
-  return std::nullopt;
+void Answer(ProcessPort& process, std::string_view text) {
+  process.WriteStandardOutput(text);
+  process.Exit(0);
 }
 
 }  // namespace
 
-void StartProcess(SystemPorts ports, InformationRequests requests) {
-  if (const auto answer = AnswerTo(LocateCommandTail(ports.process), requests)) {
-    ports.process.WriteStandardOutput(*answer);
-    ports.process.Exit(0);
-    return;
+void StartProcess(SystemPorts ports, const InformationTexts& texts) {
+  switch (RequestOf(LocateCommandTail(ports.process).tail())) {
+    case Request::kUsage:
+      return Answer(ports.process, texts.usage);
+    case Request::kVersion:
+      return Answer(ports.process, texts.version);
+    case Request::kShow:
+      return ShowCallerCount(ports.files, ports.process, texts.line_end);
+    case Request::kRun:
+      break;
   }
   ConsoleContext console = OpenConsole(ports.console, [&](ConsoleContext& opened) {
     SetConsoleModesAndHandler(opened, ports.process);

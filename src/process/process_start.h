@@ -1,16 +1,17 @@
 // Process start: answer an information request, or prepare the console, take the command line,
-// set the floating-point control, create the error state and run the tool once.
+// create the error state and run the tool once.
 #pragma once
 
 #include "platform/system_ports.h"
-#include "process/information_texts.h"
+#include "texts/information_texts.h"
 
 namespace dunrovik {
 
-// A command tail whose first word is one of `requests` is answered on standard output and the
-// process ends with 0: the console is never opened and no file is looked at. Every other tail is
-// the run's. Never returns on real ports: the run ends the process. With test fakes it returns once
-// the fake process port recorded the end.
-void StartProcess(SystemPorts ports, InformationRequests requests = {});
+// A command tail whose first word is a request (see information_requests.h) is answered before
+// the console is opened: help and version print `texts` on standard output and end with 0, having
+// looked at no file; show prints the caller count (show_count.h). Every other tail is the run's.
+// Never returns on real ports: the run or the answer ends the process. With test fakes it returns
+// once the fake process port recorded the end.
+void StartProcess(SystemPorts ports, const InformationTexts& texts = {});
 
 }  // namespace dunrovik

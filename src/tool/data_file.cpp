@@ -39,6 +39,19 @@ void DataFileAccess::OpenDataFile(const char* name) {
   if (open.value == kInvalidFileHandle) {
     open = GuardedSystemCall(files_, [&] { return files_.Open(name, FileAccess::kReadOnly); });
   }
+  KeepOpened(storage, open);
+}
+
+void DataFileAccess::OpenDataFileToLook(const char* name) {
+  void* storage = Allocate(sizeof(DataFile));
+  if (storage == nullptr) {
+    errors_.Raise(kErrorOutOfMemory);
+    return;
+  }
+  KeepOpened(storage, GuardedSystemCall(files_, [&] { return files_.OpenSharedReadOnly(name); }));
+}
+
+void DataFileAccess::KeepOpened(void* storage, const Guarded<FileHandle>& open) {
   if (open.value == kInvalidFileHandle) {
     Deallocate(storage);
     errors_.Raise(open.error);

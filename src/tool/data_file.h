@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "errors/error_state.h"
+#include "errors/guarded_call.h"
 #include "platform/file_port.h"
 
 namespace dunrovik {
@@ -32,6 +33,9 @@ class DataFileAccess {
 
   // Opens read-write, exclusive, creating the file if missing; falls back to read-only.
   void OpenDataFile(const char* name);
+  // Opens an existing file for reading only, shared with every other program, without a lock:
+  // for looking at the count while the BBS may be using the file.
+  void OpenDataFileToLook(const char* name);
   // Sets the current offset to the 1-based `position` (position p is byte offset p - 1).
   void SeekDataFile(int64_t position);
   // Reads 4 bytes at the current offset; bytes past the end of the file read as zero.
@@ -46,6 +50,9 @@ class DataFileAccess {
  private:
   // The open record, or nullptr after raising "Bad file name or number" when none is open.
   DataFile* OpenRecord();
+  // Keeps the handle of a successful open in the record whose `storage` is allocated, and sets
+  // the offset to the start; gives the storage back and raises the error of a failed one.
+  void KeepOpened(void* storage, const Guarded<FileHandle>& open);
   void ReleaseRecord();
 
   FilePort& files_;

@@ -105,7 +105,7 @@ Statement Run::Step(Statement statement) {
     case kTestFileExists:
       return FileExists(c_.files, kDataFileName) ? kResetValues : kNotFoundReport;
     case kNotFoundReport:
-      PrintLine("*** Error: File .\\Mystic.Dat not found");
+      PrintLine(kNotFoundText);
       return kNotFoundResult;
     case kNotFoundResult:
       result_code_ = 2;

@@ -793,22 +793,38 @@ std::vector<Case> Cases() {
                      0,
                      7});
   }
-  // The information options of other systems are ordinary command tails here: no number at
-  // their start, so the count is set to zero.
-  for (const char* option : {"--help", "--version"}) {
-    cases.push_back(
-        {std::string(option) + " as a command tail",
-         437,
-         option,
-         731,
-         10,
-         {},
-         DataFileKind::kWritable,
-         {L"", Widen(kBanner), ArgumentsLine(Widen(option), " 0"),
-          L"-=> Existing Caller Count =  731 ", L"-=> Mystic Caller Count reset to ZERO ",
-          L" Dunrovik v1.0.G terminated { Ok } "},
-         0,
-         0});
+  // Help and version, asked as on other systems: the text on standard output (the console),
+  // written where the cursor stands, and the count as it was.
+  const std::vector<std::wstring> help = {
+      L"Usage: dunrovik [number] [/P]",
+      L"       dunrovik /S",
+      L"Sets the caller count kept in MYSTIC.DAT of the current folder to the number",
+      L"at the start of the command line (zero when there is none) and shows the old",
+      L"one.",
+      L"  number  decimal (250, 2.5e2) or with a radix prefix: &H10, &O17, &B101.",
+      L"          Type ^&H10 in cmd, '&H10' in PowerShell: unquoted, the shell takes",
+      L"          & for itself and the count is reset to zero. A negative number or",
+      L"          one above 2147483647 gives 0.",
+      L"  /P      wait for Enter before the tool ends",
+      L"  /S      print the count and change nothing (also -s, --show)",
+      L"  /?      show this text (also /H, /HELP, -?, -h, -help, --help)",
+      L"  /V      show the version (also -v, -V, --version)",
+      L"Requests change nothing; the slash forms may be written in any case.",
+      L"Exit code: 0 done, 2 MYSTIC.DAT is missing, 5 to 76 the file could not be",
+      L"read or updated (the error number), 255 a fatal system failure.",
+      L""};
+  const std::vector<std::wstring> version = {L"Dunrovik v1.0.G (package 1.0.0)", L""};
+  for (const auto& [option, text] : {std::pair{"--help", help}, std::pair{"--version", version}}) {
+    cases.push_back({std::string(option) + " answered",
+                     437,
+                     option,
+                     731,
+                     10,
+                     {},
+                     DataFileKind::kWritable,
+                     text,
+                     0,
+                     731});
   }
   std::vector<Key> enter;
   Press(&enter, kEnter);

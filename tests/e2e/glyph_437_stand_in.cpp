@@ -9,6 +9,7 @@
 #include "platform/win32/file.h"
 #include "platform/win32/process.h"
 #include "process/process_start.h"
+#include "texts/information_texts.h"
 
 namespace {
 
@@ -26,6 +27,6 @@ int main() {
   static Win32Files files;
   static Win32Console console([] { files.ReleaseOpenFiles(); }, cells_of_437);
   static Win32Process process;
-  StartProcess({console, files, process});
+  StartProcess({console, files, process}, SystemInformationTexts());
   return 0;
 }

@@ -518,25 +518,29 @@ class ToolTest(unittest.TestCase):
         self.assertEqual(os.path.getsize(os.path.join(self.dir, "err.txt")), 0)
         self.assertEqual([l for l in self.lines(pane) if l], ["after"])
 
-    def test_help_and_version_answer_on_standard_output_and_touch_no_file(self):
+    def run_quietly(self, arguments, command=None):
+        """Runs the tool with `arguments` (or the shell `command`) without a terminal."""
+        return subprocess.run(command or [*EMULATOR, TOOL, *arguments], cwd=self.dir,
+                              shell=command is not None, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=10)
+
+    def test_help_and_version_in_every_form_answer_on_standard_output_and_touch_no_file(self):
         before = data_file(b"\xdb\x02\x00\x00")
-        # The first word asks; whatever follows it (a number, /P) changes nothing either.
+        usage, version = "Usage: dunrovik [number] [/P]", "Dunrovik v1.0.G (package 1.0.0)"
+        # Dash forms exactly so, slash forms in any case; the first word asks, whatever follows
+        # it (a number, /P) changes nothing either.
         for arguments, first_line in (
-                (["--help"], "Usage: dunrovik [number] [/P]"),
-                (["-h"], "Usage: dunrovik [number] [/P]"),
-                (["-?"], "Usage: dunrovik [number] [/P]"),
-                (["/?"], "Usage: dunrovik [number] [/P]"),
-                (["--help", "/P"], "Usage: dunrovik [number] [/P]"),
-                (["-h", "250"], "Usage: dunrovik [number] [/P]"),
-                (["--version"], "Dunrovik v1.0.G (package 1.0.0)"),
-                (["-V"], "Dunrovik v1.0.G (package 1.0.0)")):
+                (["-h"], usage), (["--help"], usage), (["-?"], usage), (["-help"], usage),
+                (["/?"], usage), (["/h"], usage), (["/H"], usage), (["/help"], usage),
+                (["/HeLp"], usage), (["--help", "/P"], usage), (["-h", "250"], usage),
+                (["-V"], version), (["-v"], version), (["--version"], version),
+                (["/v"], version), (["/V", "7"], version)):
             for with_file in (True, False):
                 if with_file:
                     self.write_data(before)
                 elif os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")):
                     os.remove(os.path.join(self.dir, "MYSTIC.DAT"))
-                done = subprocess.run([*EMULATOR, TOOL, *arguments], cwd=self.dir,
-                                      capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
+                done = self.run_quietly(arguments)
                 self.assertEqual(done.returncode, 0, arguments)
                 self.assertEqual(done.stdout.decode().splitlines()[0], first_line, arguments)
                 self.assertNotIn(b"\x1b", done.stdout)
@@ -546,14 +550,74 @@ class ToolTest(unittest.TestCase):
                 else:
                     self.assertFalse(os.path.exists(os.path.join(self.dir, "MYSTIC.DAT")))
 
-    def test_words_that_only_look_like_help_are_command_tails(self):
-        for arguments, count in ((["help"], 0), (["-hx"], 0), (["/??"], 0), (["--Help"], 0),
-                                 (["5", "--help"], 5)):
+    def test_words_that_only_look_like_a_request_are_command_tails(self):
+        for arguments, count in ((["help"], 0), (["-hx"], 0), (["/??"], 0), (["/P"], 0),
+                                 (["--Help"], 0), (["-H"], 0), (["-HELP"], 0), (["-S"], 0),
+                                 (["--SHOW"], 0), (["/show"], 0), (["--versions"], 0),
+                                 (["5", "--help"], 5), (["7", "--show"], 7)):
             self.write_data(data_file(b"\xdb\x02\x00\x00"))
-            done = subprocess.run([*EMULATOR, TOOL, *arguments], cwd=self.dir,
-                                  capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
+            done = self.run_quietly(arguments)
             self.assertEqual(done.returncode, 0, arguments)
+            self.assertEqual(done.stdout, b"", arguments)
             self.assertEqual(self.read_data()[9:13], bytes([count, 0, 0, 0]), arguments)
+
+    def test_show_prints_the_count_as_a_run_reads_it_and_changes_no_byte(self):
+        for content, shown in ((data_file(b"\xdb\x02\x00\x00"), b"731\n"),
+                               (data_file(b"\xff\xff\xff\xff"), b"-1\n"),
+                               (data_file(b"\xff\xff\xff\x7f", 13), b"2147483647\n"),
+                               (data_file(b"\x05\x01", 11), b"261\n"),
+                               (data_file(b"", 9), b"0\n")):
+            for arguments in (["--show"], ["-s"], ["/s"], ["/S"], ["--show", "250", "/P"]):
+                self.write_data(content)
+                done = self.run_quietly(arguments)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, shown, b""),
+                                 arguments)
+                self.assertEqual(self.read_data(), content, arguments)  # a short file stays short
+
+    def test_show_as_the_bbs_user_while_the_bbs_holds_the_file(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give the file to the BBS user")
+        path = self.write_data(data_file(b"\x2a\x00\x00\x00"))
+        os.chown(path, 65534, 65534)
+        holder = subprocess.Popen(
+            [sys.executable, "-c", "import fcntl, sys; f = open(sys.argv[1], 'r+b'); "
+             "fcntl.flock(f, fcntl.LOCK_EX); print('held', flush=True); sys.stdin.read()", path],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\n")
+            done = self.run_quietly(None, "setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                    + " ".join(map(shlex.quote, [*EMULATOR, TOOL, "--show"])))
+            self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"42\n", b""))
+            # A run is kept out by the same holder, as before.
+            done = self.run_quietly(["9"])
+            self.assertEqual(done.returncode, 70)
+        finally:
+            holder.communicate(b"")
+        self.assertEqual(self.read_data()[9:13], b"\x2a\x00\x00\x00")
+
+    def test_show_fails_with_the_runs_numbers_and_its_report_on_standard_error(self):
+        done = self.run_quietly(["--show"])
+        self.assertEqual((done.returncode, done.stdout), (2, b""))
+        self.assertEqual(done.stderr, b"*** Error: File .\\Mystic.Dat not found\n")
+        self.assertEqual(os.listdir(self.dir), [])  # nothing created
+        os.mkfifo(os.path.join(self.dir, "MYSTIC.DAT"))
+        done = self.run_quietly(["-s"])  # a FIFO with no writer is never opened: no wait
+        self.assertEqual((done.returncode, done.stdout), (54, b""))
+        self.assertEqual(done.stderr, b"*** ABend 54 : Bad file mode\n")
+
+    def test_the_record_recipe_keeps_the_old_count_and_resets_it(self):
+        self.write_data(data_file(b"\xdb\x02\x00\x00"))
+        log = os.path.join(tempfile.mkdtemp(prefix="dunrovik-log-"), "callers.log")
+        try:
+            tool = " ".join(map(shlex.quote, [*EMULATOR, TOOL]))
+            for _ in range(2):
+                done = self.run_quietly(None, "%s --show >> %s && %s 0" % (tool, log, tool))
+                self.assertEqual(done.returncode, 0)
+            with open(log, "rb") as f:
+                self.assertEqual(f.read(), b"731\n0\n")
+        finally:
+            shutil.rmtree(os.path.dirname(log))
+        self.assertEqual(self.read_data()[9:13], b"\x00\x00\x00\x00")
 
     def test_ctrl_c_ctrl_backslash_and_a_hang_up_while_signal_keys_work_change_nothing(self):
         before = data_file(b"\x01\x00\x00\x00")

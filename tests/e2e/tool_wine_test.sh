@@ -5,8 +5,8 @@
 # the screen, the exit code and the caller-count bytes of MYSTIC.DAT after each run: a normal run
 # with an argument, a missing file, the pause answered by typed keys (and the processor time the
 # waiting tool uses), and a sharing violation while another process holds the file open without
-# sharing; help requests, which change nothing, and words that only look like one, which are
-# command tails.
+# sharing; the help, version and show requests, which change nothing, and words that only look
+# like one, which are command tails.
 set -u
 tool=$1
 holder=$2
@@ -113,23 +113,54 @@ check "no count lines; termination with Err 70" line_is 3 " Dunrovik v1.0.G term
 check "file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
 wt_tmux send-keys -t "$holder_pane" Enter
 
-# /? and -? as the first word of the tail: the usage text on standard output (here the console),
-# exit code 0, the file byte for byte as it was. (The unit tests of the information requests run
-# every form and near miss against this build's table.)
+# The requests, the same in both builds: the dash forms exactly so, the slash forms in any case,
+# as the first word of the tail. Help and version print their text on standard output, the show
+# request the count; each ends with 0 and leaves the file byte for byte as it was. Run with
+# standard output and error in files (a Wine console may end before it has drawn a short answer).
+# (The unit tests of the requests run every form and near miss through process start.)
+answer() {  # answer DIR ARGS...: runs the tool in DIR; prints its exit code, stdout, stderr
+  local dir=$1 status
+  shift
+  (cd "$dir" && "$WT_LAUNCHER" "$(realpath "$tool")" "$@" >"$work/out.txt" 2>"$work/err.txt")
+  status=$?
+  printf '%s|%s|%s' "$status" "$(tr -d '\r' <"$work/out.txt" | head -n 1)" \
+    "$(tr -d '\r' <"$work/err.txt")"
+}
+usage="Usage: dunrovik [number] [/P]"
+version="Dunrovik v1.0.G (package 1.0.0)"
 set -f  # the tails are words, not file name patterns
-for tail in "/? /P" "-? 250"; do
-  dir=$(new_dir help '\xdb\x02\x00\x00')
+for case in "/? /P|$usage" "-? 250|$usage" "/HELP|$usage" "/h|$usage" "--help|$usage" \
+  "-help|$usage" "-h|$usage" "/v|$version" "/V 7|$version" "--version|$version" \
+  "-V|$version" "-v|$version" "/S|731" "/s|731" "-s|731" "--show 5 /P|731"; do
+  tail=${case%%|*}
+  dir=$(new_dir request '\xdb\x02\x00\x00')
   before=$(od -An -tx1 "$dir/MYSTIC.DAT")
-  wt_run "$dir" "$tool" $tail
-  wt_wait_for "255 a fatal system failure." 90  # the text's last line: the first may scroll away
-  check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
+  check "$tail: exit code 0, the answer on standard output" equals "$(answer "$dir" $tail)" \
+    "0|${case#*|}|"
   check "$tail: file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
-  check "$tail: no run" equals "$(wt_capture | grep -cF 'terminated {')" 0
 done
-# The forms of other systems and near misses run as tails: no number at the start, count zero.
-for tail in "/??" "--help"; do
+# The show request's failures: the run's numbers, the report on standard error.
+dir=$(new_dir show-missing)
+check "show without a file: exit code 2 and the report" equals "$(answer "$dir" /s)" \
+  '2||*** Error: File .\Mystic.Dat not found'
+check "show without a file: nothing created" equals "$(ls -A "$dir")" ""
+dir=$(new_dir show-held '\x11\x22\x33\x44')
+before=$(od -An -tx1 "$dir/MYSTIC.DAT")
+wt_run "$dir" "$holder" MYSTIC.DAT
+wt_wait_for HOLDING 90
+holder_pane=$WT_PANE
+check "show of a file held without sharing: exit code 70 and the report" \
+  equals "$(answer "$dir" -s)" '70||*** ABend 70 : Permission denied'
+check "show of a held file: file unchanged" equals "$(od -An -tx1 "$dir/MYSTIC.DAT")" "$before"
+wt_tmux send-keys -t "$holder_pane" Enter
+# Near misses run as tails: no number at the start, count zero.
+for tail in "/??" "help" "-hx" "/P"; do
   dir=$(new_dir near-miss '\xdb\x02\x00\x00')
   wt_run "$dir" "$tool" $tail
+  if [ "$tail" = /P ]; then  # the pause switch alone: a run that waits for Enter
+    wt_wait_for "Press any key to continue" 90
+    wt_send_keys Enter
+  fi
   wt_wait_for "terminated {" 90
   check "$tail: exit code 0" equals "$(wt_wait_exit 30)" 0
   check "$tail: count reset" equals "$(count_bytes "$dir/MYSTIC.DAT")" "00 00 00 00"

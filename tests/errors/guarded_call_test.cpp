@@ -21,6 +21,7 @@ class RecordingFiles : public FilePort {
   FindHandle FindFirst(const char*, FindData*) override { return kInvalidFindHandle; }
   bool FindClose(FindHandle) override { return false; }
   FileHandle Open(const char*, FileAccess) override { return kInvalidFileHandle; }
+  FileHandle OpenSharedReadOnly(const char*) override { return kInvalidFileHandle; }
   uint32_t FileType(FileHandle) override { return 0; }
   uint32_t SetPosition(FileHandle, int32_t, int32_t*) override { return 0; }
   bool Read(FileHandle, void*, uint32_t, uint32_t*) override { return false; }

@@ -1,5 +1,5 @@
-// In-memory process port: a fixed command line, and standard output and endings recorded instead
-// of performed.
+// In-memory process port: a fixed command line, and standard output, standard error and endings
+// recorded instead of performed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ class FakeProcess : public ProcessPort {
   const char* CommandLine() override { return command_line_.c_str(); }
   std::optional<std::size_t> TailOffset() override { return tail_offset; }
   void WriteStandardOutput(std::string_view text) override { standard_output.append(text); }
+  void WriteStandardError(std::string_view text) override { standard_error.append(text); }
   void RegisterControlHandler(ControlHandler handler) override { control_handler = handler; }
   void Exit(uint32_t exit_code) override { exit_codes.push_back(exit_code); }
   void FatalExit() override { ++fatal_exits; }
@@ -34,6 +35,7 @@ class FakeProcess : public ProcessPort {
 
   std::optional<std::size_t> tail_offset;  // as a system that passes arguments one by one
   std::string standard_output;
+  std::string standard_error;
   std::vector<uint32_t> exit_codes;
   int fatal_exits = 0;
   ControlHandler control_handler = nullptr;

@@ -86,6 +86,28 @@ FileHandle MemoryFiles::Open(const char* name, FileAccess access) {
   return handle;
 }
 
+FileHandle MemoryFiles::OpenSharedReadOnly(const char* name) {
+  if (Begin(std::string("OpenShared ") + name)) return kInvalidFileHandle;
+  auto it = files.find(name);
+  if (it == files.end()) {
+    last_error_ = kWindowsFileNotFound;
+    return kInvalidFileHandle;
+  }
+  const bool held_here = std::ranges::any_of(
+      open_, [&](const auto& entry) { return entry.second.name == name && !entry.second.shared; });
+  if (held_here || it->second.held_elsewhere) {
+    last_error_ = kWindowsSharingViolation;
+    return kInvalidFileHandle;
+  }
+  if (it->second.directory) {
+    last_error_ = kWindowsAccessDenied;
+    return kInvalidFileHandle;
+  }
+  const FileHandle handle = next_handle_++;
+  open_[handle] = OpenFile{name, FileAccess::kReadOnly, 0, true};
+  return handle;
+}
+
 uint32_t MemoryFiles::FileType(FileHandle file) {
   if (Begin("FileType")) return 0;
   OpenFile* open = Find(file);

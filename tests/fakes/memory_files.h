@@ -29,6 +29,9 @@ class MemoryFiles : public FilePort {
   FindHandle FindFirst(const char* name, FindData* found) override;
   bool FindClose(FindHandle find) override;
   FileHandle Open(const char* name, FileAccess access) override;
+  // Read-only and shared: refused only while the file is held without sharing (by another process
+  // or an exclusive open here), as Windows refuses it.
+  FileHandle OpenSharedReadOnly(const char* name) override;
   uint32_t FileType(FileHandle file) override;
   uint32_t SetPosition(FileHandle file, int32_t low, int32_t* high) override;
   bool Read(FileHandle file, void* destination, uint32_t count, uint32_t* transferred) override;
@@ -44,6 +47,7 @@ class MemoryFiles : public FilePort {
 
   std::map<std::string, MemoryFile> files;
   std::vector<std::string> calls;  // "Open MYSTIC.DAT rw", "Read 4", ... in order
+                                   // ("OpenShared MYSTIC.DAT" for a shared open)
   int error_mode_changes = 0;
   uint32_t read_limit = UINT32_MAX;   // at most this many bytes per Read
   uint32_t write_limit = UINT32_MAX;  // at most this many bytes per Write
@@ -56,6 +60,7 @@ class MemoryFiles : public FilePort {
     std::string name;
     FileAccess access;
     int64_t position = 0;
+    bool shared = false;
   };
 
   // Records the call; true when it is the one set to fail (the code is then left behind).

@@ -115,7 +115,7 @@ check_man_page() {
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man warns about the man page: $warnings"
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" >"$scratch/man.txt" 2>/dev/null
-  for section in SYNOPSIS "COMMAND TAIL" "EXIT STATUS" FILES /P; do
+  for section in SYNOPSIS OPTIONS "EXIT STATUS" EXAMPLES FILES "SEE ALSO" /P --show; do
     grep -q -- "$section" "$scratch/man.txt" || fail "the man page lacks $section"
   done
 }

@@ -219,6 +219,19 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   return fd;
 }
 
+FileHandle PosixFilePort::OpenSharedReadOnly(const char* name) {
+  HeldFile held;
+  if (const int error = HoldFile(AT_FDCWD, OpenPath(name), &held)) return OpenFailed(error);
+  if (held.file < 0) return OpenFailed(ENOENT);  // gone since the lookup: nothing is created
+  int fd = -1;
+  bool existed = false;
+  if (const int error = OpenHeldFile(&held, O_RDONLY | O_NOCTTY | O_NONBLOCK, &fd, &existed)) {
+    return OpenFailed(error);
+  }
+  last_error_ = 0;
+  return fd;
+}
+
 FileHandle PosixFilePort::OpenFailed(int error_number) {
   Fail(error_number);
   return kInvalidFileHandle;

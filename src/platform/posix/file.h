@@ -53,6 +53,10 @@ class PosixFilePort : public FilePort {
   bool FindClose(FindHandle find) override;
 
   FileHandle Open(const char* name, FileAccess access) override;
+  // The same lookup and walk as Open, then O_RDONLY | O_NONBLOCK: no lease, flock or lock, and a
+  // lease another program holds refuses the open at once (a sharing violation) instead of holding
+  // it until the lease is given up. A name without an entry is not found.
+  FileHandle OpenSharedReadOnly(const char* name) override;
   uint32_t FileType(FileHandle file) override;
   uint32_t SetPosition(FileHandle file, int32_t low, int32_t* high) override;
   bool Read(FileHandle file, void* destination, uint32_t count, uint32_t* transferred) override;

@@ -64,6 +64,11 @@ void PosixProcessPort::WriteStandardOutput(std::string_view text) {
   WriteAll(STDOUT_FILENO, text.data(), text.size(), kAnswerWaitMs);
 }
 
+void PosixProcessPort::WriteStandardError(std::string_view text) {
+  IgnoreSignal(SIGPIPE);
+  WriteAll(STDERR_FILENO, text.data(), text.size(), kAnswerWaitMs);
+}
+
 void OpenClosedStandardDescriptors() {
   for (int standard = 0; standard <= 2; ++standard) {
     if (fcntl(standard, F_GETFD) >= 0 || errno != EBADF) continue;

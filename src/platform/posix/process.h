@@ -31,6 +31,7 @@ class PosixProcessPort : public ProcessPort {
   std::optional<std::size_t> TailOffset() override { return tail_offset_; }
   // With SIGPIPE ignored, so that a reader that went away cannot turn the answer into a failure.
   void WriteStandardOutput(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
   // Asks the handler about Ctrl+C (SIGINT), Ctrl+Break (SIGQUIT) and close (SIGHUP): a signal
   // whose event it reports handled is ignored from then on, the others end the process with the
   // terminal put back. Every other signal that ends a process by default (SIGTERM, SIGUSR1, the

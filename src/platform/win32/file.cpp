@@ -145,6 +145,11 @@ FileHandle Win32Files::Open(const char* name, FileAccess access) {
   return FromHandle(file);
 }
 
+FileHandle Win32Files::OpenSharedReadOnly(const char* name) {
+  return FromHandle(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 uint32_t Win32Files::FileType(FileHandle file) {
   return GetFileType(AsHandle(file));
 }

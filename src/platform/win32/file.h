@@ -16,6 +16,9 @@ class Win32Files : public FilePort {
   bool FindClose(FindHandle find) override;
 
   FileHandle Open(const char* name, FileAccess access) override;
+  // GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING; a link is followed. Not kept
+  // in the held slot: it keeps no one out.
+  FileHandle OpenSharedReadOnly(const char* name) override;
   uint32_t FileType(FileHandle file) override;
   uint32_t SetPosition(FileHandle file, int32_t low, int32_t* high) override;
   bool Read(FileHandle file, void* destination, uint32_t count, uint32_t* transferred) override;

@@ -9,6 +9,20 @@ namespace {
 // only its argument, so a plain pointer set once at start is enough.
 ProcessPort::ControlHandler registered_handler = nullptr;
 
+// WriteFile serves a console, a file and a pipe alike; it stops at the first write that fails or
+// takes nothing.
+void WriteAllTo(DWORD standard_handle, std::string_view text) {
+  const HANDLE output = GetStdHandle(standard_handle);
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
 }  // namespace
 
 // An event that ends the process (closing the console, one passed on to the system's default
@@ -24,18 +38,12 @@ const char* Win32Process::CommandLine() {
   return GetCommandLineA();
 }
 
-// WriteFile serves a console, a file and a pipe alike; it stops at the first write that fails or
-// takes nothing.
 void Win32Process::WriteStandardOutput(std::string_view text) {
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (!text.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    text.remove_prefix(written);
-  }
+  WriteAllTo(STD_OUTPUT_HANDLE, text);
+}
+
+void Win32Process::WriteStandardError(std::string_view text) {
+  WriteAllTo(STD_ERROR_HANDLE, text);
 }
 
 void Win32Process::RegisterControlHandler(ControlHandler handler) {

@@ -1,4 +1,5 @@
-// The process port over kernel32: command line, standard output, console control handler, exit.
+// The process port over kernel32: command line, standard output and error, console control
+// handler, exit.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@ class Win32Process : public ProcessPort {
  public:
   const char* CommandLine() override;
   void WriteStandardOutput(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
   void RegisterControlHandler(ControlHandler handler) override;
   void Exit(uint32_t exit_code) override;
   void FatalExit() override;
