@@ -88,9 +88,7 @@ TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
         PosixConsolePort port;
         const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
         std::string report = IsCooked(static_cast<int>(keyboard)) ? "cooked;" : "not cooked;";
-        InputRecord record;
-        bool available = false;
-        port.PeekInput(keyboard, &record, &available);  // the pause starts
+        port.BeginLineInput(keyboard);  // the pause starts
         report += IsRaw(static_cast<int>(keyboard)) ? "raw;" : "not raw;";
         [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
         const double cpu = CpuSeconds();
@@ -428,9 +426,7 @@ TEST(ConsolePtyTest, KeypadEnterAndCarriageReturnLineFeedEndThePauseAsEnter) {
         [&c] {
           PosixConsolePort port;
           const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-          InputRecord record;
-          bool available = false;
-          port.PeekInput(keyboard, &record, &available);
+          port.BeginLineInput(keyboard);
           [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
           const std::string keys = ReadLineOfKeys(port, keyboard);
           usleep(200 * 1000);  // the later keys arrive
@@ -608,7 +604,7 @@ TEST(ConsolePtyTest, CtrlSAtThePauseIsAKeyAndFreezesNoOutput) {
         const int fd = static_cast<int>(keyboard);
         InputRecord record;
         bool available = false;
-        port.PeekInput(keyboard, &record, &available);
+        port.BeginLineInput(keyboard);
         [[maybe_unused]] ssize_t ignored = write(fd, "PAUSED", 6);
         std::string keys;
         do {
@@ -669,9 +665,7 @@ std::string SitAtThePause() {
   const Cell cell{'x', 0x1E};        // colours of its own, put back at the end
   port.WriteRow(1, &cell, 1, 0, 9);  // on the row the run starts on, the bottom row
   port.SetCursorInfo(1, CursorInfo{25, false});
-  InputRecord record;
-  bool available = false;
-  port.PeekInput(keyboard, &record, &available);
+  port.BeginLineInput(keyboard);
   [[maybe_unused]] ssize_t ignored = write(1, "READY", 5);
   const std::string keys = ReadLineOfKeys(port, keyboard);
   ScreenInfo info;
@@ -922,9 +916,7 @@ TEST(ConsolePtyTest, EveryWayOutPutsTheTerminalBack) {
         [ending] {
           static PosixConsolePort port;  // not destroyed by exit(): the exit handler restores
           const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-          InputRecord record;
-          bool available = false;
-          port.PeekInput(keyboard, &record, &available);  // the pause: raw from here on
+          port.BeginLineInput(keyboard);  // the pause: raw from here on
           if (!IsRaw(static_cast<int>(keyboard))) return std::string("not raw");
           PosixProcessPort process(0, nullptr);
           if (ending == Ending::kFatalExit) process.FatalExit();
