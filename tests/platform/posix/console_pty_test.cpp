@@ -973,6 +973,53 @@ TEST(ConsolePtyTest, WithoutATerminalNothingIsShownAndNoKeyArrives) {
   close(sink[0]);
 }
 
+// What each signal does, as one letter: d(efault action), i(gnored), h(andled by the tool).
+std::string Dispositions() {
+  std::string letters;
+  for (int signal_number : {SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGRTMIN, SIGINT}) {
+    struct sigaction present = {};
+    sigaction(signal_number, nullptr, &present);
+    letters += present.sa_handler == SIG_DFL ? 'd' : present.sa_handler == SIG_IGN ? 'i' : 'h';
+  }
+  return letters;
+}
+
+bool HandlesEveryControlEvent(uint32_t event) {
+  return event <= 2;
+}
+
+// A run starts as the tool does (console, control handler, then drawing, the cursor and a line
+// input); the terminal's handlers come with the first change to a terminal, and a run that meets
+// none keeps every default action but the ignored control events.
+TEST(ConsolePtyTest, TheTerminalHandlersComeWithTheFirstChangeToATerminal) {
+  auto run = [] {
+    PosixConsolePort port;
+    PosixProcessPort process(0, nullptr);
+    ConsoleContext console = OpenConsole(port, [&process](ConsoleContext&) {
+      process.RegisterControlHandler(HandlesEveryControlEvent);
+    });
+    std::string report = Dispositions() + " ";
+    PrintText(console, "drawn");
+    report += Dispositions();
+    return report;
+  };
+  int sink[2];
+  ASSERT_EQ(pipe(sink), 0);
+  const ChildResult alone = RunInChild([&] {
+    setsid();  // no controlling terminal
+    dup2(sink[1], 1);
+    dup2(sink[1], 2);
+    return run();
+  });
+  close(sink[1]);
+  close(sink[0]);
+  EXPECT_EQ(alone.report, "ddddddi ddddddi");
+
+  PseudoTerminal terminal;
+  terminal.Start(run, true);
+  EXPECT_EQ(terminal.Finish().report, "ddddddi hhhhhhi");
+}
+
 constexpr char kPrompt[] = "-=> Press any key to continue ...";
 
 // Something that happens to a run waiting at its pause, on a terminal of 40 x 10 that xterm's
