@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "terminal/control_sequences.h"
+
 namespace dunrovik {
 namespace {
 
-constexpr Cell kBlank{' ', 7};  // a blank in the default attribute
-constexpr char kNextRowStart[] = "\r\n";
+constexpr Cell kBlank{' ', control::kDefaultAttribute};
 
 }  // namespace
 
@@ -68,7 +69,7 @@ void ScreenStream::DrawOnBottomRows(const std::vector<Cell>& cells, std::string*
 void ScreenStream::RedrawLine(bool from_where_left, std::string* out) {
   const std::vector<Cell> typed = line_.Typed();
   const std::vector<Cell>& prompt = line_.prompt();
-  if (from_where_left) out->append(kNextRowStart);
+  if (from_where_left) out->append(control::kNextRowStart);
   StartFreshRow();
   if (!prompt.empty()) {
     DrawOnBottomRows(prompt, out);

@@ -1,69 +1,14 @@
-// Map: the control sequences and colours; size; the moves; cells and glyphs; scroll, cursor,
-// closing and fresh row.
+// Map: size; the moves; cells and glyphs; scroll, cursor, closing and fresh row.
 #include "terminal/terminal_cursor.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
+#include "terminal/control_sequences.h"
+
 namespace dunrovik {
-namespace {
 
-constexpr std::string_view kIntroducer = "\x1b[";  // CSI: parameters and a final byte follow
-constexpr char kCursorUpFinal = 'A';               // CUU: stops at the top row
-constexpr char kCursorDownFinal = 'B';             // CUD: stops at the bottom row, never scrolls
-constexpr char kCursorForwardFinal = 'C';          // CUF
-constexpr char kCursorBackFinal = 'D';             // CUB
-constexpr char kAttributesFinal = 'm';             // SGR
-constexpr std::string_view kDefaultAttributes = "\x1b[0m";  // the terminal's own colours
-constexpr std::string_view kSaveCursor =
-    "\x1b"
-    "7";  // DECSC
-constexpr std::string_view kRestoreCursor =
-    "\x1b"
-    "8";  // DECRC
-constexpr std::string_view kAutowrapOff =
-    "\x1b[?7l";  // DECAWM reset: no wrap after the last column
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
-constexpr std::string_view kEndOfRowWait = " \r";  // a blank, back to the row's start
-constexpr std::string_view kRowStart = "\r";
-constexpr std::string_view kNextRowStart = "\r\n";  // scrolls on the bottom row
-
-// The console's default attribute (light grey on black) stands for the terminal's own default
-// colours, so the tool's cells look like any other program's output on every terminal theme.
-constexpr int kDefaultAttribute = 7;
-
-// CSI count final; a count of 1 is left out.
-void AppendCountedMove(int count, char final_byte, std::string* out) {
-  out->append(kIntroducer);
-  if (count > 1) out->append(std::to_string(count));
-  out->push_back(final_byte);
-}
-
-// Windows colour bits (blue 1, green 2, red 4, intensity 8) as an ANSI colour index (red 1,
-// green 2, blue 4).
-int AnsiColour(int windows_colour) {
-  return ((windows_colour & 1) << 2) | (windows_colour & 2) | ((windows_colour & 4) >> 2);
-}
-
-// SGR for a Windows attribute: the terminal's defaults for the default attribute; otherwise the
-// foreground in the low nibble, the background in the next one.
-void AppendAttributeSequence(int attribute, std::string* out) {
-  if (attribute == kDefaultAttribute) {
-    out->append(kDefaultAttributes);
-    return;
-  }
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x0F;
-  out->append(kIntroducer);
-  out->append("0;");
-  out->append(std::to_string(((foreground & 8) ? 90 : 30) + AnsiColour(foreground)));
-  out->push_back(';');
-  out->append(std::to_string(((background & 8) ? 100 : 40) + AnsiColour(background)));
-  out->push_back(kAttributesFinal);
-}
-
-}  // namespace
+using namespace control;
 
 void TerminalCursor::SetSize(int width, int height) {
   const bool saved = row_end_ == RowEnd::kShownBelow || row_end_ == RowEnd::kSaved;

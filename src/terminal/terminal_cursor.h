@@ -1,22 +1,14 @@
-// Where a terminal's cursor really is, as the bytes sent to it have moved it, and the bytes that
-// move it, colour cells and draw glyphs there. A pure unit: no terminal, no clock.
+// Where a terminal's cursor really is, as the bytes sent to it moved it, and the bytes that move
+// it, colour cells and draw glyphs there. A pure unit. Moves are relative only (CR, LF, cursor up,
+// forward, back): the cursor counts as standing on the bottom row until it has moved, rows keep
+// their distance from it. A move is written only when the next cell is elsewhere, an attribute
+// only when it changes. The console's cursor is kept beside the terminal's: the terminal's goes
+// there before a key is awaited and at the end.
 //
-// Moves are relative only (carriage return, line feed, cursor up, forward and back), so nothing
-// needs to know on which row of the terminal the run started: the cursor counts as standing on the
-// bottom row until it has moved, and the rows above it keep their distance from it. The attribute
-// in force is kept too: a move is written only when the next cell is elsewhere and an attribute
-// only when it changes. The console's cursor (where the console writer put it) is kept beside the
-// terminal's; it is where the terminal's goes before a key is awaited and at the end.
-//
-// Glyphs go out in the terminal's character set. A glyph sent as anything but one ASCII byte may
-// take two columns (terminals differ: East Asian ambiguous width, emoji, fonts), so the column
-// after one counts as unknown and the next cell is reached from the row's start. Such a glyph in
-// the last column is sent with autowrap off: drawn two columns wide it has no room there, but no
-// row moves.
-//
-// Before the first bytes a blank is drawn and the cursor returned to the row's start: after output
-// that filled a whole row without a line end the terminal's cursor waits at the end of that row,
-// where a console's stands at the start of the next one; the blank ends the wait.
+// A glyph sent as anything but one ASCII byte may take two columns (terminals differ), so the
+// column after one counts as unknown and the next cell is reached from the row's start; in the
+// last column it is sent with autowrap off, so no row moves. Before the first bytes a blank and a
+// CR end a wait at the end of a row that earlier output filled.
 //
 // The row-end wrap. A console whose writer filled the bottom row to its last column owes a scroll
 // and shows its cursor at the start of that row (or of the next one, when there is room below); a

@@ -2,7 +2,6 @@
 // TerminalKeyboard.
 #include "platform/posix/console.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -159,12 +158,12 @@ bool PosixConsolePort::SetCursorInfo(ConsoleHandle handle, const CursorInfo& inf
 // ---- keyboard ----
 
 void PosixConsolePort::BeginLineInput(ConsoleHandle keyboard) {
-  if (!keyboard_.IsOpen(keyboard)) return;
   if (!line_input_begun_) {
     line_input_begun_ = true;
     stream_.StartInput();
     if (at_pause_ != nullptr) at_pause_();
   }
+  if (!keyboard_.IsOpen(keyboard)) return;
   keyboard_.GoRaw();
   ShowCursor();
 }
@@ -192,19 +191,10 @@ bool PosixConsolePort::InputEnded(ConsoleHandle keyboard) {
 void PosixConsolePort::WaitForInput(ConsoleHandle keyboard) {
   if (!keyboard_.IsOpen(keyboard)) return;
   keyboard_.GoRaw();  // not yet, when the pause began in the background
-  // A stop and continue or a new size between showing the cursor and the wait must still end the
-  // wait: the signals that report them are held back until the wait itself lets them in.
-  sigset_t stops;
-  sigset_t outside;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTSTP);
-  sigaddset(&stops, SIGCONT);
-  sigaddset(&stops, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &stops, &outside);
+  const StopsHeld held;
   RedrawLine();
   ShowCursor();
-  if (keyboard_.events().empty()) keyboard_.Pump(-1, &outside);
-  sigprocmask(SIG_SETMASK, &outside, nullptr);
+  if (keyboard_.events().empty()) keyboard_.Pump(-1, held.outside());
 }
 
 }  // namespace dunrovik

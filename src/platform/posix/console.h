@@ -1,23 +1,19 @@
-// The console port over a terminal. The screen is the terminal behind the handle (a file
-// descriptor that isatty() accepts); the ScreenStream turns the console writer's cells, scrolls and
-// cursor into the bytes the terminal shows them by (relative moves only, each cell byte as its
-// code page 437 glyph in the terminal's character set), so the port never asks the terminal
-// anything and never reads from it outside the pause. Whether a standard descriptor is a terminal
-// is asked once.
+// The console port over a terminal. The screen is the terminal behind the handle (a descriptor
+// isatty() accepts; a standard descriptor is asked once); the ScreenStream turns the console
+// writer's cells, scrolls and cursor into the bytes the terminal shows them by, so the port never
+// asks the terminal anything and never reads from it outside the pause.
 //
 // The keyboard is the controlling terminal (TerminalKeyboard). The pause begins where line input
-// says so (BeginLineInput): the keyboard is raw from then to the end of the process, and the port
-// runs `at_pause`. Keys typed before it wait in the terminal's input queue and are the pause's
-// keys. While the run draws on that terminal its echo is off and Ctrl+C flushes nothing, so those
-// keys neither show in the drawing nor get lost. The looks at the keyboard (PeekInput, InputEnded)
-// answer from the keys decoded so far, and ReadInput waits for one; WaitForInput waits for the next
-// key, and before it draws the line again where the terminal changed.
+// says so (BeginLineInput): the port runs `at_pause` once and the keyboard is raw from then to the
+// end of the process. The looks at the keyboard (PeekInput, InputEnded) answer from the keys
+// decoded so far, and ReadInput waits for one; WaitForInput waits for the next key, and before it
+// draws the line again where the terminal changed. While the run draws on its own terminal, echo
+// is off and Ctrl+C flushes nothing, so keys typed ahead neither show nor get lost.
 //
-// Job control: while the process is not in the foreground of its controlling terminal, every
-// screen call fails (nothing is drawn) and the keyboard counts as ended, so a pause ends at once.
-// After a stop the drawing goes on at the start of the row where the shell left the cursor; after a
-// continue that no seen stop came before, at the start of the next row. At the pause a continue or
-// a new size draws the prompt and the keys typed so far again from there.
+// Job control: in the background of its controlling terminal every screen call fails and the
+// keyboard counts as ended. After a stop the drawing goes on at the start of the row where the
+// shell left the cursor; after a continue that no seen stop came before, at the start of the next
+// row. In line input a continue or a new size draws the prompt and the keys so far again there.
 #pragma once
 
 #include <string>
@@ -33,8 +29,6 @@ class PosixConsolePort : public ConsolePort {
  public:
   // The size reported to GetCursorInfo: a terminal does not tell its cursor's size.
   static constexpr uint32_t kCursorSize = 25;
-  // How long the rest of a key's byte sequence may take after its first byte.
-  static constexpr int kSequenceWaitMs = TerminalKeyboard::kSequenceWaitMs;
 
   // `at_pause` runs once, when line input begins (the pause).
   explicit PosixConsolePort(void (*at_pause)() = nullptr) : at_pause_(at_pause) {}

@@ -11,6 +11,19 @@
 
 namespace dunrovik {
 
+StopsHeld::StopsHeld() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTSTP);
+  sigaddset(&stops, SIGCONT);
+  sigaddset(&stops, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &stops, &outside_);
+}
+
+StopsHeld::~StopsHeld() {
+  sigprocmask(SIG_SETMASK, &outside_, nullptr);
+}
+
 int TerminalKeyboard::Open() {
   if (fd_ < 0) fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   ended_ = false;

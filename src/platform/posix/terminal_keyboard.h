@@ -17,6 +17,21 @@
 
 namespace dunrovik {
 
+// A stop and continue or a new size between showing the cursor and the wait must still end the
+// wait: the signals that report them are held back while this lives, and the wait lets them in
+// (Pump with `outside()`).
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+  const sigset_t* outside() const { return &outside_; }
+
+ private:
+  sigset_t outside_;
+};
+
 class TerminalKeyboard {
  public:
   // How long the rest of a key's byte sequence may take after its first byte.

@@ -973,6 +973,22 @@ TEST(ConsolePtyTest, WithoutATerminalNothingIsShownAndNoKeyArrives) {
   close(sink[0]);
 }
 
+int pauses_started = 0;
+
+// As on Windows: the pause's hook runs once, where line input begins, keyboard or not.
+TEST(ConsolePtyTest, ThePauseHookRunsOnceWhereLineInputBegins) {
+  pauses_started = 0;
+  PosixConsolePort port([] { ++pauses_started; });
+  port.WaitForInput(kInvalidConsoleHandle);
+  InputRecord record;
+  bool available = false;
+  port.PeekInput(kInvalidConsoleHandle, &record, &available);
+  EXPECT_EQ(pauses_started, 0);
+  port.BeginLineInput(kInvalidConsoleHandle);
+  port.BeginLineInput(kInvalidConsoleHandle);
+  EXPECT_EQ(pauses_started, 1);
+}
+
 // What each signal does, as one letter: d(efault action), i(gnored), h(andled by the tool).
 std::string Dispositions() {
   std::string letters;
