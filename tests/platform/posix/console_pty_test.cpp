@@ -992,7 +992,8 @@ TEST(ConsolePtyTest, ThePauseHookRunsOnceWhereLineInputBegins) {
 // What each signal does, as one letter: d(efault action), i(gnored), h(andled by the tool).
 std::string Dispositions() {
   std::string letters;
-  for (int signal_number : {SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGRTMIN, SIGINT}) {
+  // SIGSYS stands for the faults: a sanitizer keeps SIGSEGV and the like for itself.
+  for (int signal_number : {SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGSYS, SIGRTMIN, SIGINT}) {
     struct sigaction present = {};
     sigaction(signal_number, nullptr, &present);
     letters += present.sa_handler == SIG_DFL ? 'd' : present.sa_handler == SIG_IGN ? 'i' : 'h';
