@@ -1,8 +1,8 @@
 // The process-wide record of what the tool changed on its terminal: the part of the POSIX console
 // that signal handlers and exit handlers read and change. Plain static storage (it must outlive
-// every other object), flags of sig_atomic_t; terminal_restore.cpp is the one place that changes
-// the modes and the drawing's record, with the asynchronous signals held back while the main flow
-// does, so a handler never finds it half changed.
+// every other object), flags of sig_atomic_t. Only terminal_restore.cpp changes it (the modes
+// through terminal_modes.cpp), with the asynchronous signals held back while the main flow does,
+// so a handler never finds it half changed; the signal handlers note the resize.
 //
 // Map: ModeLayer (one layer of terminal modes, used twice), TerminalState (the layers, the drawing,
 // the cursor, the notices), TheTerminal(), and the continue and resize notices.
