@@ -84,6 +84,7 @@ int NextKeyChar(ConsoleContext& console) {
 // Enter, but the line is given up: the result is empty, never a partly typed line.
 Text InputLine(ConsoleContext& console) {
   ShowCursorForInput(console);
+  console.port.BeginLineInput(console.keyboard);
   std::array<char, kInputLineCapacity> typed;
   std::size_t n = 0;
   int c = NextKeyChar(console);

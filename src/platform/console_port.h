@@ -98,6 +98,11 @@ class ConsolePort {
   virtual bool GetCursorInfo(ConsoleHandle handle, CursorInfo* info) = 0;
   virtual bool SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) = 0;
 
+  // The pause: line input begins to wait for a line on `keyboard`. Called once by each line
+  // input, before it first waits or looks at the input queue; the port does what a pause needs
+  // (the keyboard made ready for keys, what the system's build runs at the pause). The calls
+  // below have no effect beyond their answers (but the wait's).
+  virtual void BeginLineInput(ConsoleHandle keyboard) = 0;
   // Looks at the oldest input record without removing it. Returns false when the look fails;
   // *available is false when the queue is empty.
   virtual bool PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) = 0;

@@ -1,5 +1,7 @@
 // Process start: answer an information request, or prepare the console, take the command line,
-// create the error state and run the tool once.
+// create the error state and run the tool once. No floating-point control is set: the numeric
+// conversions compute in the software extended real (text/extended_real.h), whose rounding and
+// masked exceptions are its own on every processor.
 #pragma once
 
 #include "platform/system_ports.h"

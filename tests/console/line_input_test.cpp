@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "fakes/failing_allocator.h"
@@ -173,6 +175,31 @@ TEST(LineInputCursorTest, HiddenCursorShownDuringTheWaitAndHiddenAfter) {
   EXPECT_FALSE(screen.cursor.visible);
   EXPECT_FALSE(console.restore_cursor);
   EXPECT_FALSE(console.cursor_record.visible);  // the record itself never changes
+}
+
+// The pause begins where line input says so: once per line, on its keyboard, after the cursor is
+// shown and before the first wait or look at the queue, whatever the keyboard is.
+TEST_F(LineInputTest, EachLineBeginsThePauseOnceBeforeItsFirstWaitOrLook) {
+  for (ConsoleHandle keyboard : {MemoryConsole::kKeyboard, kInvalidConsoleHandle}) {
+    console.keyboard = keyboard;
+    screen.ClearRecords();
+    screen.input_ended = false;
+    screen.Type("a\r");
+    ReadLine();
+    ReadLine();
+    EXPECT_EQ(screen.line_inputs, (std::vector<ConsoleHandle>{keyboard, keyboard}));
+    std::vector<std::string> pause_and_input;
+    for (const std::string& call : screen.calls) {
+      if (call == "BeginLineInput" || call == "WaitForInput" || call == "PeekInput") {
+        if (pause_and_input.empty() || pause_and_input.back() != call) {
+          pause_and_input.push_back(call);
+        }
+      }
+    }
+    ASSERT_GE(pause_and_input.size(), 2u);
+    EXPECT_EQ(pause_and_input.front(), "BeginLineInput") << keyboard;
+    EXPECT_EQ(std::count(pause_and_input.begin(), pause_and_input.end(), "BeginLineInput"), 2);
+  }
 }
 
 TEST_F(LineInputTest, NoKeyboardEndsTheWaitAtOnceWithEmptyLine) {

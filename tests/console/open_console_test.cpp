@@ -241,15 +241,50 @@ TEST(OpenConsoleTest, StepBetweenRunsAfterHandleChoiceBeforeCursorRecord) {
   EXPECT_EQ(console.output, kErr);
 }
 
-TEST(OpenConsoleTest, SeamHalvesMatchTheWhole) {
-  MemoryConsole screen;
+// The two halves one after the other do what OpenConsole does: the same port calls in the same
+// order and the same context, on consoles that take each branch of the handle choice and of the
+// cursor record.
+struct SeamCase {
+  const char* name;
+  bool stdout_is_console;
+  bool keyboard_open_fails;
+  std::map<ConsoleHandle, std::optional<CursorInfo>> cursor_answers;
+};
+
+void SetUpSeamCase(MemoryConsole& screen, const SeamCase& c) {
   screen.cursor = CursorInfo{33, false};
-  ConsoleContext console = OpenConsoleHandles(screen);
-  EXPECT_EQ(console.cursor_record.size, 0u);
-  ReadCursorRecord(console);
-  EXPECT_EQ(console.output, kOut);
-  EXPECT_EQ(console.cursor_record.size, 33u);
-  EXPECT_FALSE(console.cursor_record.visible);
+  screen.stdout_is_console = c.stdout_is_console;
+  screen.keyboard_open_fails = c.keyboard_open_fails;
+  screen.cursor_answers = c.cursor_answers;
+}
+
+TEST(OpenConsoleTest, SeamHalvesMatchTheWhole) {
+  const SeamCase kCases[] = {
+      {"console output", true, false, {}},
+      {"redirected output", false, false, {}},
+      {"no keyboard", true, true, {}},
+      {"cursor from standard output", false, false, {{kErr, std::nullopt}}},
+      {"fallback cursor", true, false, {{kOut, CursorInfo{0, true}}}},
+  };
+  for (const SeamCase& c : kCases) {
+    MemoryConsole whole_screen;
+    SetUpSeamCase(whole_screen, c);
+    const ConsoleContext whole = OpenConsole(whole_screen);
+    MemoryConsole halves_screen;
+    SetUpSeamCase(halves_screen, c);
+    ConsoleContext halves = OpenConsoleHandles(halves_screen);
+    ReadCursorRecord(halves);
+
+    EXPECT_EQ(halves_screen.calls, whole_screen.calls) << c.name;
+    EXPECT_EQ(halves.output, whole.output) << c.name;
+    EXPECT_EQ(halves.keyboard, whole.keyboard) << c.name;
+    EXPECT_EQ(halves.attribute, whole.attribute) << c.name;
+    EXPECT_EQ(halves.scroll_pending, whole.scroll_pending) << c.name;
+    EXPECT_EQ(halves.restore_cursor, whole.restore_cursor) << c.name;
+    EXPECT_EQ(halves.cursor_record.size, whole.cursor_record.size) << c.name;
+    EXPECT_EQ(halves.cursor_record.visible, whole.cursor_record.visible) << c.name;
+    EXPECT_EQ(halves_screen.cursor.size, whole_screen.cursor.size) << c.name;
+  }
 }
 
 }  // namespace

@@ -150,6 +150,11 @@ bool MemoryConsole::SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) 
   return true;
 }
 
+void MemoryConsole::BeginLineInput(ConsoleHandle keyboard) {
+  calls.push_back("BeginLineInput");
+  line_inputs.push_back(keyboard);
+}
+
 bool MemoryConsole::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) {
   calls.push_back("PeekInput");
   if (!IsKeyboard(keyboard)) return false;
@@ -193,6 +198,7 @@ void MemoryConsole::ClearRecords() {
   closed.clear();
   keyboard_opens.clear();
   pauses = 0;
+  line_inputs.clear();
 }
 
 std::string MemoryConsole::Row(int y) const {

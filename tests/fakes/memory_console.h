@@ -72,6 +72,7 @@ class MemoryConsole : public ConsolePort {
   bool SetCursorPosition(ConsoleHandle handle, int x, int y) override;
   bool GetCursorInfo(ConsoleHandle handle, CursorInfo* info) override;
   bool SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) override;
+  void BeginLineInput(ConsoleHandle keyboard) override;
   bool PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) override;
   bool ReadInput(ConsoleHandle keyboard, InputRecord* record) override;
   bool InputEnded(ConsoleHandle keyboard) override;
@@ -114,6 +115,7 @@ class MemoryConsole : public ConsolePort {
   std::vector<ConsoleHandle> closed;
   std::vector<DeviceOpen> keyboard_opens;  // every open asked for, refused ones included
   int pauses = 0;
+  std::vector<ConsoleHandle> line_inputs;  // the keyboard of every BeginLineInput
   void ClearRecords();
 
   // The grid.

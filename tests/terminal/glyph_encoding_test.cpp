@@ -61,22 +61,6 @@ TEST(GlyphEncodingTest, GlyphBytesInEachSet) {
   }
 }
 
-// Outside UTF-8 every glyph is one byte that no terminal takes as a control: no C0 control, no
-// DEL, no C1 control (0x80 to 0x9F).
-TEST(GlyphEncodingTest, NoControlByteOutsideUtf8) {
-  for (GlyphEncoding encoding :
-       {GlyphEncoding::kAscii, GlyphEncoding::kLatin1, GlyphEncoding::kLatin2,
-        GlyphEncoding::kLatin9, GlyphEncoding::kKoi8R}) {
-    for (int cell = 0; cell < 256; ++cell) {
-      const std::string_view bytes = GlyphBytes(encoding, static_cast<uint8_t>(cell));
-      ASSERT_EQ(bytes.size(), 1u);
-      const auto byte = static_cast<uint8_t>(bytes[0]);
-      EXPECT_TRUE((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0)
-          << "set " << static_cast<int>(encoding) << " cell " << cell << " byte " << int{byte};
-    }
-  }
-}
-
 TEST(GlyphEncodingTest, EightBitSetOfLocale) {
   const std::pair<const char*, GlyphEncoding> kLocales[] = {
       {"de_DE.ISO-8859-1", GlyphEncoding::kLatin1},

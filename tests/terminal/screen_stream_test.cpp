@@ -282,6 +282,41 @@ TEST(ScreenStreamTest, GlyphsDrawnWideMoveNoRow) {
   }
 }
 
+// What the stream sends for cells on a terminal of an 8-bit set holds no control byte but its own
+// moves: no C0 control, no DEL and no C1 control (0x80 to 0x9F), which such a terminal would obey.
+// Every cell byte is drawn, in rows of 16; the bytes outside the stream's escape sequences, CR and
+// LF are its glyphs, one byte each.
+TEST(ScreenStreamTest, NoControlByteOutsideUtf8) {
+  for (GlyphEncoding encoding :
+       {GlyphEncoding::kAscii, GlyphEncoding::kLatin1, GlyphEncoding::kLatin2,
+        GlyphEncoding::kLatin9, GlyphEncoding::kKoi8R}) {
+    ScreenStream stream;
+    stream.SetSize(16, 20);
+    stream.SetEncoding(encoding);
+    std::string out;
+    for (int row = 0; row < 16; ++row) {
+      Cell cells[16];
+      for (int i = 0; i < 16; ++i) cells[i] = Cell{static_cast<uint8_t>(row * 16 + i), 7};
+      ASSERT_TRUE(stream.WriteRow(cells, 16, 0, row + 2, &out));
+    }
+    out += stream.Closing();
+    int glyphs = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const auto byte = static_cast<uint8_t>(out[i]);
+      if (byte == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {  // CSI ... final
+        for (i += 2; i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E); ++i) {
+        }
+        continue;
+      }
+      if (byte == '\r' || byte == '\n') continue;
+      EXPECT_TRUE((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0)
+          << "set " << static_cast<int>(encoding) << " byte " << int{byte} << " at " << i;
+      ++glyphs;
+    }
+    EXPECT_EQ(glyphs, 256 + 1) << "set " << static_cast<int>(encoding);  // and the first blank
+  }
+}
+
 // The property the relative moves rest on: for runs of the console writer from every start row,
 // the terminal shows what a console shows (every row, after every call), and while a key is
 // awaited its cursor stands where the console's stands; and nothing absolute is ever sent.

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminal_state.h"
 
 namespace dunrovik {
 namespace {
@@ -75,6 +76,26 @@ void InstallUnlessIgnored(int signal_number, Handler handler) {
   if (!InheritedAsIgnored(signal_number)) SetDisposition(signal_number, handler);
 }
 
+// What the process port asked for, kept until a terminal is changed; main flow only.
+struct Wanted {
+  bool terminal_handlers = false;
+  bool terminal_changed = false;
+  sigset_t ending_controls;  // the control events that end the process
+  bool any_ending_control = false;
+};
+Wanted wanted;
+
+void InstallEndingSignals() {
+  for (int ending : kEndingSignals) InstallUnlessIgnored(ending, EndAfterRestoring);
+  for (int ending = SIGRTMIN; ending <= SIGRTMAX; ++ending) {
+    InstallUnlessIgnored(ending, EndAfterRestoring);
+  }
+  for (int fault : kFaultSignals) SetDisposition(fault, EndAfterRestoring);
+  InstallUnlessIgnored(SIGTSTP, StopAfterRestoring);
+  SetDisposition(SIGCONT, ResumeAfterStop);
+  SetDisposition(SIGWINCH, NoteNewSize);
+}
+
 }  // namespace
 
 void IgnoreSignal(int signal_number) {
@@ -82,16 +103,31 @@ void IgnoreSignal(int signal_number) {
 }
 
 void EndWithTerminalRestored(int signal_number) {
-  InstallUnlessIgnored(signal_number, EndAfterRestoring);
+  if (wanted.terminal_changed) {
+    InstallUnlessIgnored(signal_number, EndAfterRestoring);
+    return;
+  }
+  if (!wanted.any_ending_control) sigemptyset(&wanted.ending_controls);
+  wanted.any_ending_control = true;
+  sigaddset(&wanted.ending_controls, signal_number);
 }
 
 void RestoreTerminalOnSignals() {
-  for (int ending : kEndingSignals) EndWithTerminalRestored(ending);
-  for (int ending = SIGRTMIN; ending <= SIGRTMAX; ++ending) EndWithTerminalRestored(ending);
-  for (int fault : kFaultSignals) SetDisposition(fault, EndAfterRestoring);
-  InstallUnlessIgnored(SIGTSTP, StopAfterRestoring);
-  SetDisposition(SIGCONT, ResumeAfterStop);
-  SetDisposition(SIGWINCH, NoteNewSize);
+  wanted.terminal_handlers = true;
+  if (wanted.terminal_changed) InstallEndingSignals();
+}
+
+void InstallTerminalHandlers() {
+  if (wanted.terminal_changed) return;
+  wanted.terminal_changed = true;
+  if (wanted.any_ending_control) {
+    for (int control = 1; control < SIGRTMIN; ++control) {
+      if (sigismember(&wanted.ending_controls, control) == 1) {
+        InstallUnlessIgnored(control, EndAfterRestoring);
+      }
+    }
+  }
+  if (wanted.terminal_handlers) InstallEndingSignals();
 }
 
 }  // namespace dunrovik

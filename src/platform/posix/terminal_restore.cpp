@@ -1,8 +1,9 @@
+// Map: the guard that holds signals back; the first change and the entering of a layer; the
+// restore's own descriptor and the closing bytes; the public calls.
 #include "platform/posix/terminal_restore.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_sequences.h"
 #include "platform/posix/write_loop.h"
 
@@ -21,33 +24,7 @@ namespace {
 // How long a full terminal may take to accept more bytes before the writer gives up.
 constexpr int kFullTerminalWaitMs = 1000;
 
-// Plain static storage: the record is read by signal handlers and exit handlers, after other
-// objects may be gone. Flags are sig_atomic_t; a fence orders them against the saved modes.
-int keyboard_fd = -1;
-termios saved_modes;                    // the modes to put back
-volatile sig_atomic_t raw_wanted = 0;   // the tool needs raw mode now (query or pause)
-volatile sig_atomic_t raw_applied = 0;  // raw mode is on the terminal; saved_modes are valid
-int output_fd = -1;                     // the terminal the tool draws on
-int restore_fd = -1;  // the restore's own descriptor on that terminal (see OpenRestoreDescriptor)
-volatile sig_atomic_t drawn = 0;  // cells drawn since the last restore: the closing is owed
-char closing[kMaxClosing];
-std::size_t closing_length = 0;
-volatile sig_atomic_t ending = 0;         // the process is ending: raw mode never comes back
-volatile sig_atomic_t cursor_hidden = 0;  // the tool's cursor is hidden on the terminal
-volatile sig_atomic_t hide_on_resume = 0;
-volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t at_fresh_row = 0;  // a restore ended the drawing; nothing drawn since
-volatile sig_atomic_t resized = 0;
-// The quiet keyboard (echo off, NOFLSH on) on the terminal behind quiet_fd.
-constexpr tcflag_t kQuietFlags = ECHO | NOFLSH;
-int quiet_fd = -1;
-tcflag_t quiet_saved = 0;                 // ECHO and NOFLSH as they were before, in c_lflag
-volatile sig_atomic_t quiet_wanted = 0;   // the tool draws in the foreground
-volatile sig_atomic_t quiet_applied = 0;  // the flags are set; quiet_saved is valid
-
-void Fence() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
+TerminalState& state = TheTerminal();
 
 // Keeps the asynchronous signals out while the main flow changes the record, so a handler never
 // sees it half changed. Faults stay deliverable.
@@ -67,50 +44,23 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-termios RawModes(termios modes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
+// The first change to a terminal: from now on every way out puts it back.
+void TerminalChanged() {
+  static bool registered = false;
+  if (registered) return;
+  registered = std::atexit(RestoreTerminal) == 0;
+  InstallTerminalHandlers();
 }
 
-// Saves the terminal's present modes for their return and sets raw mode over them.
-bool ApplyRawMode(int fd) {
-  termios present;
-  if (tcgetattr(fd, &present) != 0) return false;
-  keyboard_fd = fd;
-  saved_modes = present;
-  Fence();
-  raw_applied = 1;
-  const termios raw = RawModes(present);
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) return true;
-  raw_applied = 0;
-  return false;
-}
-
-// Saves the terminal's present echo and NOFLSH and sets the quiet keyboard over its modes.
-bool ApplyQuietKeyboard(int fd) {
-  termios present;
-  if (tcgetattr(fd, &present) != 0) return false;
-  quiet_fd = fd;
-  quiet_saved = present.c_lflag & kQuietFlags;
-  Fence();
-  quiet_applied = 1;
-  termios quiet = present;
-  quiet.c_lflag = (quiet.c_lflag & ~kQuietFlags) | NOFLSH;
-  if (tcsetattr(fd, TCSANOW, &quiet) == 0) return true;
-  quiet_applied = 0;
-  return false;
-}
-
-// Echo and NOFLSH as they were, on the modes the terminal has now.
-void RestoreQuietKeyboard() {
-  termios present;
-  if (!quiet_applied || !MayUseTerminal(quiet_fd) || tcgetattr(quiet_fd, &present) != 0) return;
-  present.c_lflag = (present.c_lflag & ~kQuietFlags) | quiet_saved;
-  tcsetattr(quiet_fd, TCSANOW, &present);
-  quiet_applied = 0;
+bool EnterLayer(ModeLayer& layer, const LayerModes& modes, int fd) {
+  if (state.ending) return false;
+  if (layer.applied) return true;
+  SignalsHeld held;
+  layer.fd = fd;
+  if (!ApplyLayer(layer, modes)) return false;
+  layer.wanted = 1;
+  TerminalChanged();
+  return true;
 }
 
 // A non-blocking descriptor of the restore's own on the terminal behind `fd`. Its open file
@@ -129,175 +79,106 @@ int OpenRestoreDescriptor(int fd) {
 
 // The tool draws on the terminal `fd` (the caller holds the signals back).
 void UseOutput(int fd) {
-  if (fd == output_fd) return;
-  if (restore_fd >= 0) close(restore_fd);
-  restore_fd = OpenRestoreDescriptor(fd);
-  output_fd = fd;
+  TerminalChanged();
+  if (fd == state.output_fd) return;
+  if (state.restore_fd >= 0) close(state.restore_fd);
+  state.restore_fd = OpenRestoreDescriptor(fd);
+  state.output_fd = fd;
 }
 
 // Writes what the terminal takes of `bytes` within kRestoreWaitMs in all, through the restore's
 // own non-blocking descriptor: neither a suspended terminal nor another writer holding it can stop
 // the caller. Descriptor 0 is as good as any (a run started with standard input closed).
 void WriteWithoutBlocking(const char* bytes, std::size_t length) {
-  if (restore_fd < 0) return;
-  WriteAll(restore_fd, bytes, length, kRestoreWaitMs, WaitLimit::kInAll);
+  if (state.restore_fd < 0) return;
+  WriteAll(state.restore_fd, bytes, length, kRestoreWaitMs, WaitLimit::kInAll);
 }
 
-void RegisterAtExitOnce() {
-  static bool registered = false;
-  if (!registered) registered = std::atexit(RestoreTerminal) == 0;
+// The closing bytes owed and the cursor shown, in one write.
+void EndDrawing() {
+  char bytes[kMaxClosing + sequences::kShowCursor.size()];
+  std::size_t length = 0;
+  if (state.drawn) {
+    std::memcpy(bytes, state.closing, state.closing_length);
+    length = state.closing_length;
+  }
+  state.drawn = 0;
+  if (state.cursor_hidden) {
+    std::memcpy(bytes + length, sequences::kShowCursor.data(), sequences::kShowCursor.size());
+    length += sequences::kShowCursor.size();
+    state.cursor_hidden = 0;
+    state.hide_on_resume = 1;
+  }
+  if (length > 0) WriteWithoutBlocking(bytes, length);
+  state.at_fresh_row = 1;
 }
 
 }  // namespace
-
-TerminalRole RoleOf(int fd) {
-  if (fd < 0) return TerminalRole::kOther;
-  const pid_t foreground = tcgetpgrp(fd);  // fails unless `fd` is the controlling terminal
-  if (foreground < 0) return TerminalRole::kOther;
-  return foreground == getpgrp() ? TerminalRole::kForeground : TerminalRole::kBackground;
-}
-
-bool MayUseTerminal(int fd) {
-  return RoleOf(fd) != TerminalRole::kBackground;
-}
 
 bool WriteToTerminal(int fd, const char* bytes, std::size_t length) {
   return WriteAll(fd, bytes, length, kFullTerminalWaitMs).written == length;
 }
 
 bool EnterRawMode(int fd) {
-  if (ending) return false;
-  if (raw_applied) return true;
   if (RoleOf(fd) == TerminalRole::kBackground) return false;
-  SignalsHeld held;
-  if (!ApplyRawMode(fd)) return false;
-  raw_wanted = 1;
-  RegisterAtExitOnce();
-  return true;
+  return EnterLayer(state.raw, kRawModes, fd);
 }
 
 bool EnterQuietKeyboard(int fd) {
-  if (ending) return false;
-  if (quiet_applied) return true;
   if (RoleOf(fd) != TerminalRole::kForeground) return false;
-  SignalsHeld held;
-  if (!ApplyQuietKeyboard(fd)) return false;
-  quiet_wanted = 1;
-  RegisterAtExitOnce();
-  return true;
+  return EnterLayer(state.quiet, kQuietModes, fd);
 }
 
 void LeaveRawMode() {
   SignalsHeld held;
-  raw_wanted = 0;
-  if (raw_applied && MayUseTerminal(keyboard_fd)) tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
-  raw_applied = 0;
-}
-
-bool InRawMode() {
-  return raw_applied != 0;
+  state.raw.wanted = 0;
+  PutLayerBack(state.raw, kRawModes);
+  state.raw.applied = 0;
 }
 
 void RecordClosing(int fd, const char* bytes, std::size_t length) {
   if (length > kMaxClosing) length = kMaxClosing;
   SignalsHeld held;
   UseOutput(fd);
-  std::memcpy(closing, bytes, length);
-  closing_length = length;
-  drawn = 1;
-  at_fresh_row = 0;
-  RegisterAtExitOnce();
+  std::memcpy(state.closing, bytes, length);
+  state.closing_length = length;
+  state.drawn = 1;
+  state.at_fresh_row = 0;
 }
 
 void RecordCursorHidden(int fd, bool hidden) {
   SignalsHeld held;
   UseOutput(fd);
-  cursor_hidden = hidden ? 1 : 0;
-  hide_on_resume = 0;
-  RegisterAtExitOnce();
+  state.cursor_hidden = hidden ? 1 : 0;
+  state.hide_on_resume = 0;
 }
 
 void RestoreTerminal() {
   const int saved_errno = errno;
-  // TCSANOW: the modes change at once, without waiting for output to drain.
-  if (raw_applied && MayUseTerminal(keyboard_fd)) {
-    tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
-    raw_applied = 0;
-  }
-  RestoreQuietKeyboard();
-  if (MayUseTerminal(output_fd)) {
-    char bytes[kMaxClosing + sequences::kShowCursor.size()];
-    std::size_t length = 0;
-    if (drawn) {
-      std::memcpy(bytes, closing, closing_length);
-      length = closing_length;
-    }
-    drawn = 0;
-    if (cursor_hidden) {
-      std::memcpy(bytes + length, sequences::kShowCursor.data(), sequences::kShowCursor.size());
-      length += sequences::kShowCursor.size();
-      cursor_hidden = 0;
-      hide_on_resume = 1;
-    }
-    if (length > 0) WriteWithoutBlocking(bytes, length);
-    at_fresh_row = 1;
-  }
+  PutLayerBack(state.raw, kRawModes);
+  PutLayerBack(state.quiet, kQuietModes);
+  if (MayUseTerminal(state.output_fd)) EndDrawing();
   errno = saved_errno;
 }
 
 void RestoreTerminalAtEnd() {
-  ending = 1;
-  Fence();
+  state.ending = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   RestoreTerminal();
 }
 
 void ResumeTerminal() {
-  if (ending) return;
+  if (state.ending) return;
   const int saved_errno = errno;
-  resumed = 1;
-  if (quiet_wanted && RoleOf(quiet_fd) == TerminalRole::kForeground) {
-    if (!quiet_applied) {
-      ApplyQuietKeyboard(quiet_fd);  // over the modes the terminal has now
-    } else {
-      // Stopped without a restore (SIGSTOP): the shell may have reset the modes meanwhile.
-      termios present;
-      if (tcgetattr(quiet_fd, &present) == 0) {
-        present.c_lflag = (present.c_lflag & ~kQuietFlags) | NOFLSH;
-        tcsetattr(quiet_fd, TCSANOW, &present);
-      }
-    }
-  }
-  if (raw_wanted && RoleOf(keyboard_fd) == TerminalRole::kForeground) {
-    if (!raw_applied) {
-      ApplyRawMode(keyboard_fd);  // over the modes the terminal has now
-    } else {
-      // Stopped without a restore (SIGSTOP): the shell may have reset the modes meanwhile.
-      const termios raw = RawModes(saved_modes);
-      tcsetattr(keyboard_fd, TCSANOW, &raw);
-    }
-  }
-  if (hide_on_resume && MayUseTerminal(output_fd)) {
+  state.resumed = 1;
+  ResumeLayer(state.quiet, kQuietModes);
+  ResumeLayer(state.raw, kRawModes);
+  if (state.hide_on_resume && MayUseTerminal(state.output_fd)) {
     WriteWithoutBlocking(sequences::kHideCursor.data(), sequences::kHideCursor.size());
-    cursor_hidden = 1;
-    hide_on_resume = 0;
+    state.cursor_hidden = 1;
+    state.hide_on_resume = 0;
   }
   errno = saved_errno;
-}
-
-Resumed TakeResumed() {
-  if (!resumed) return Resumed::kNo;
-  resumed = 0;
-  return at_fresh_row ? Resumed::kAtFreshRow : Resumed::kWhereLeft;
-}
-
-void NoteResized() {
-  resized = 1;
-}
-
-bool TakeResized() {
-  if (!resized) return false;
-  resized = 0;
-  return true;
 }
 
 }  // namespace dunrovik

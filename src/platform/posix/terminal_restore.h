@@ -1,6 +1,6 @@
-// The process-wide record of what the tool changed on its terminal, and the one place that changes
-// the terminal's modes. The keyboard goes raw only while the tool needs it (from the pause on),
-// and before that its echo is off while the tool draws; every way out of the process (normal end,
+// The one place that changes the terminal's modes and records the drawing (the record itself is
+// terminal_state.h). The keyboard goes raw only while the tool needs it (from the pause on), and
+// before that its echo is off while the tool draws; every way out of the process (normal end,
 // fatal end, exit(), a signal) and every stop puts back what the tool changed: the modes as they
 // were before, the colours at the terminal's default, the cursor shown, and the cursor at the start
 // of a fresh line below the drawn cells (the console port says which bytes do that: RecordClosing).
@@ -9,7 +9,9 @@
 // terminal's modes and writes nothing to it, so it is never stopped for terminal access.
 //
 // The restore writes through a non-blocking descriptor of its own on the terminal, opened when the
-// tool first draws: the open file description the tool shares with the shell never changes.
+// tool first draws: the open file description the tool shares with the shell never changes. The
+// first change to a terminal registers the exit handler and the terminal's signal handlers
+// (signals.h): a run that never meets a terminal installs neither.
 //
 // RestoreTerminal, RestoreTerminalAtEnd, ResumeTerminal and WriteToTerminal use only
 // async-signal-safe calls (tcgetattr, tcsetattr, tcgetpgrp, getpgrp, write, poll), so signal
@@ -18,28 +20,21 @@
 
 #include <cstddef>
 
-namespace dunrovik {
+#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal_state.h"
 
-enum class TerminalRole {
-  kOther,       // not the controlling terminal: no job control applies to it
-  kForeground,  // the controlling terminal, and the process's group is its foreground group
-  kBackground,  // the controlling terminal, owned by another process group
-};
-TerminalRole RoleOf(int fd);
-// True unless `fd` is the controlling terminal of a process in the background.
-bool MayUseTerminal(int fd);
+namespace dunrovik {
 
 // Writes all bytes to the terminal on `fd`, waiting out interruptions and a full terminal (up to a
 // second without progress). False when the bytes could not all be written.
 bool WriteToTerminal(int fd, const char* bytes, std::size_t length);
 
-// Raw mode on the controlling terminal `fd`: no echo, no line editing, no signal keys, no flow
-// control, no input translation. The modes from before are kept for their return. False, and
-// nothing changed, in the background, when the terminal refuses or once the process is ending.
+// Raw mode on the terminal `fd`: no echo, no line editing, no signal keys, no flow control, no
+// input translation. The modes from before are kept for their return. False, and nothing changed,
+// in the background, when the terminal refuses or once the process is ending.
 bool EnterRawMode(int fd);
 // The modes from before raw mode, back on the terminal.
 void LeaveRawMode();
-bool InRawMode();
 
 // While a run in the foreground draws on its controlling terminal `fd`, keys typed meanwhile are
 // neither echoed into the drawing nor thrown away by Ctrl+C or Ctrl+\ (the signals stay, and the
@@ -53,7 +48,6 @@ bool EnterQuietKeyboard(int fd);
 // Cells were drawn on the terminal `fd`; `closing` are the bytes that end the drawing at exit or
 // at a stop: the cursor back where the tool keeps it, the default colours and, unless the cursor
 // stands at the start of an empty row, a fresh line (at most kMaxClosing bytes; empty: none owed).
-constexpr std::size_t kMaxClosing = 48;
 void RecordClosing(int fd, const char* closing, std::size_t length);
 // The tool's cursor on `fd` is hidden (or shown again).
 void RecordCursorHidden(int fd, bool hidden);
@@ -70,18 +64,7 @@ void RestoreTerminal();
 void RestoreTerminalAtEnd();
 // After a stop (unless the process is ending): in the foreground, echo off and NOFLSH on again and
 // raw mode again if the tool was in them (over the modes the terminal has now) and the cursor
-// hidden again if the tool hid it. Marks the screen as changed.
+// hidden again if the tool hid it. Notes the continue (TakeResumed).
 void ResumeTerminal();
-// Once after each continue: the screen may have changed meanwhile, and where the terminal's cursor
-// stands. After a stop that put the terminal back, at the start of a fresh row (the restore ended
-// the drawing with a line end and the shell's lines end with one); after a continue without it
-// (a SIGSTOP, which cannot be seen, or a continue of a run that never stopped) where the run left
-// it.
-enum class Resumed { kNo, kAtFreshRow, kWhereLeft };
-Resumed TakeResumed();
-
-// The terminal got a new size (SIGWINCH). TakeResized: true once after each.
-void NoteResized();
-bool TakeResized();
 
 }  // namespace dunrovik

@@ -211,6 +211,14 @@ bool Win32Console::SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) {
   return SetConsoleCursorInfo(AsHandle(handle), &raw) != FALSE;
 }
 
+// The pause: what the system's build does there runs once.
+void Win32Console::BeginLineInput(ConsoleHandle /*keyboard*/) {
+  if (at_pause_ == nullptr) return;
+  void (*const at_pause)() = at_pause_;
+  at_pause_ = nullptr;
+  at_pause();
+}
+
 bool Win32Console::PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) {
   INPUT_RECORD raw{};
   DWORD count = 0;
@@ -242,11 +250,6 @@ bool Win32Console::InputEnded(ConsoleHandle keyboard) {
 // signalled). The wait is bounded: a handle that is no console input may never be signalled, and
 // the look that follows finds that out. A handle that cannot be waited on at all has ended.
 void Win32Console::WaitForInput(ConsoleHandle keyboard) {
-  if (at_pause_ != nullptr) {
-    void (*const at_pause)() = at_pause_;
-    at_pause_ = nullptr;
-    at_pause();
-  }
   if (keyboard == kInvalidConsoleHandle || keyboard == 0) return;
   wait_failed_ = WaitForSingleObject(AsHandle(keyboard), kInputWaitMs) == WAIT_FAILED;
 }

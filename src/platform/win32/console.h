@@ -5,6 +5,10 @@
 // afterwards must not get raw input. The keyboard counts as gone once a look at it fails: a
 // console whose host went away never answers again.
 //
+// The pause begins where line input says so (BeginLineInput): the port runs `at_pause` once. The
+// looks at the keyboard (PeekInput, InputEnded) and ReadInput answer from the console's input
+// buffer; WaitForInput waits for the next record.
+//
 // Cells are bytes of the console's output code page. The console host turns the cells of
 // WriteConsoleOutputA into characters with MultiByteToWideChar(code page, MB_USEGLYPHCHARS), a flag
 // that some code pages refuse (UTF-8 among them): there every cell would stay blank. On those code
@@ -37,7 +41,7 @@ bool RefusesGlyphConversion(UINT code_page);
 
 class Win32Console : public ConsolePort {
  public:
-  // `at_pause` runs once, when the tool first waits for a key (its pause).
+  // `at_pause` runs once, when line input begins (the pause).
   explicit Win32Console(void (*at_pause)() = nullptr,
                         const CellCalls& cell_calls = kSystemCellCalls)
       : at_pause_(at_pause), cell_calls_(cell_calls) {}
@@ -58,6 +62,7 @@ class Win32Console : public ConsolePort {
   bool GetCursorInfo(ConsoleHandle handle, CursorInfo* info) override;
   bool SetCursorInfo(ConsoleHandle handle, const CursorInfo& info) override;
 
+  void BeginLineInput(ConsoleHandle keyboard) override;
   bool PeekInput(ConsoleHandle keyboard, InputRecord* record, bool* available) override;
   bool ReadInput(ConsoleHandle keyboard, InputRecord* record) override;
   bool InputEnded(ConsoleHandle keyboard) override;

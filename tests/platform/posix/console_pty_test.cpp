@@ -88,9 +88,7 @@ TEST(ConsolePtyTest, KeyboardIsRawBlocksWithoutSpinningAndEndsOnHangUp) {
         PosixConsolePort port;
         const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
         std::string report = IsCooked(static_cast<int>(keyboard)) ? "cooked;" : "not cooked;";
-        InputRecord record;
-        bool available = false;
-        port.PeekInput(keyboard, &record, &available);  // the pause starts
+        port.BeginLineInput(keyboard);  // the pause starts
         report += IsRaw(static_cast<int>(keyboard)) ? "raw;" : "not raw;";
         [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
         const double cpu = CpuSeconds();
@@ -428,9 +426,7 @@ TEST(ConsolePtyTest, KeypadEnterAndCarriageReturnLineFeedEndThePauseAsEnter) {
         [&c] {
           PosixConsolePort port;
           const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-          InputRecord record;
-          bool available = false;
-          port.PeekInput(keyboard, &record, &available);
+          port.BeginLineInput(keyboard);
           [[maybe_unused]] ssize_t ignored = write(static_cast<int>(keyboard), "READY", 5);
           const std::string keys = ReadLineOfKeys(port, keyboard);
           usleep(200 * 1000);  // the later keys arrive
@@ -608,7 +604,7 @@ TEST(ConsolePtyTest, CtrlSAtThePauseIsAKeyAndFreezesNoOutput) {
         const int fd = static_cast<int>(keyboard);
         InputRecord record;
         bool available = false;
-        port.PeekInput(keyboard, &record, &available);
+        port.BeginLineInput(keyboard);
         [[maybe_unused]] ssize_t ignored = write(fd, "PAUSED", 6);
         std::string keys;
         do {
@@ -669,9 +665,7 @@ std::string SitAtThePause() {
   const Cell cell{'x', 0x1E};        // colours of its own, put back at the end
   port.WriteRow(1, &cell, 1, 0, 9);  // on the row the run starts on, the bottom row
   port.SetCursorInfo(1, CursorInfo{25, false});
-  InputRecord record;
-  bool available = false;
-  port.PeekInput(keyboard, &record, &available);
+  port.BeginLineInput(keyboard);
   [[maybe_unused]] ssize_t ignored = write(1, "READY", 5);
   const std::string keys = ReadLineOfKeys(port, keyboard);
   ScreenInfo info;
@@ -922,9 +916,7 @@ TEST(ConsolePtyTest, EveryWayOutPutsTheTerminalBack) {
         [ending] {
           static PosixConsolePort port;  // not destroyed by exit(): the exit handler restores
           const ConsoleHandle keyboard = port.OpenKeyboard(kKeyboardOpen);
-          InputRecord record;
-          bool available = false;
-          port.PeekInput(keyboard, &record, &available);  // the pause: raw from here on
+          port.BeginLineInput(keyboard);  // the pause: raw from here on
           if (!IsRaw(static_cast<int>(keyboard))) return std::string("not raw");
           PosixProcessPort process(0, nullptr);
           if (ending == Ending::kFatalExit) process.FatalExit();
@@ -979,6 +971,70 @@ TEST(ConsolePtyTest, WithoutATerminalNothingIsShownAndNoKeyArrives) {
   EXPECT_EQ(result.report, "- - - - - - - - - - - - - - no keyboard - ended");
   EXPECT_EQ(ReadAll(sink[0]), "");
   close(sink[0]);
+}
+
+int pauses_started = 0;
+
+// As on Windows: the pause's hook runs once, where line input begins, keyboard or not.
+TEST(ConsolePtyTest, ThePauseHookRunsOnceWhereLineInputBegins) {
+  pauses_started = 0;
+  PosixConsolePort port([] { ++pauses_started; });
+  port.WaitForInput(kInvalidConsoleHandle);
+  InputRecord record;
+  bool available = false;
+  port.PeekInput(kInvalidConsoleHandle, &record, &available);
+  EXPECT_EQ(pauses_started, 0);
+  port.BeginLineInput(kInvalidConsoleHandle);
+  port.BeginLineInput(kInvalidConsoleHandle);
+  EXPECT_EQ(pauses_started, 1);
+}
+
+// What each signal does, as one letter: d(efault action), i(gnored), h(andled by the tool).
+std::string Dispositions() {
+  std::string letters;
+  // SIGSYS stands for the faults: a sanitizer keeps SIGSEGV and the like for itself.
+  for (int signal_number : {SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGSYS, SIGRTMIN, SIGINT}) {
+    struct sigaction present = {};
+    sigaction(signal_number, nullptr, &present);
+    letters += present.sa_handler == SIG_DFL ? 'd' : present.sa_handler == SIG_IGN ? 'i' : 'h';
+  }
+  return letters;
+}
+
+bool HandlesEveryControlEvent(uint32_t event) {
+  return event <= 2;
+}
+
+// A run starts as the tool does (console, control handler, then drawing, the cursor and a line
+// input); the terminal's handlers come with the first change to a terminal, and a run that meets
+// none keeps every default action but the ignored control events.
+TEST(ConsolePtyTest, TheTerminalHandlersComeWithTheFirstChangeToATerminal) {
+  auto run = [] {
+    PosixConsolePort port;
+    PosixProcessPort process(0, nullptr);
+    ConsoleContext console = OpenConsole(port, [&process](ConsoleContext&) {
+      process.RegisterControlHandler(HandlesEveryControlEvent);
+    });
+    std::string report = Dispositions() + " ";
+    PrintText(console, "drawn");
+    report += Dispositions();
+    return report;
+  };
+  int sink[2];
+  ASSERT_EQ(pipe(sink), 0);
+  const ChildResult alone = RunInChild([&] {
+    setsid();  // no controlling terminal
+    dup2(sink[1], 1);
+    dup2(sink[1], 2);
+    return run();
+  });
+  close(sink[1]);
+  close(sink[0]);
+  EXPECT_EQ(alone.report, "ddddddi ddddddi");
+
+  PseudoTerminal terminal;
+  terminal.Start(run, true);
+  EXPECT_EQ(terminal.Finish().report, "ddddddi hhhhhhi");
 }
 
 constexpr char kPrompt[] = "-=> Press any key to continue ...";

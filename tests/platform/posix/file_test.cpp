@@ -276,9 +276,20 @@ TEST_F(PosixFilePortTest, CloseTwiceFails) {
   EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle);
 }
 
+// The error mode means nothing here, and setting it changes nothing the port keeps or does: the
+// last error stays, and a call that fails reports the same in either mode.
 TEST_F(PosixFilePortTest, ErrorModeIsANoOp) {
-  EXPECT_EQ(port_.SetErrorMode(kQuietErrorMode), 0u);
-  EXPECT_EQ(port_.SetErrorMode(0), 0u);
+  WriteFile("data", "x");
+  for (uint32_t mode : {kQuietErrorMode, 0u}) {
+    port_.SetLastError(kWindowsAccessDenied);
+    port_.SetErrorMode(mode);
+    EXPECT_EQ(port_.GetLastError(), kWindowsAccessDenied) << mode;
+    const FileHandle file = port_.Open("data", FileAccess::kReadWrite);
+    ASSERT_NE(file, kInvalidFileHandle) << mode;
+    EXPECT_TRUE(port_.Close(file)) << mode;
+    EXPECT_FALSE(port_.Close(file)) << mode;
+    EXPECT_EQ(port_.GetLastError(), kWindowsInvalidHandle) << mode;
+  }
 }
 
 // ---- exclusivity ----

@@ -64,12 +64,14 @@ TEST(KeyboardGoneTest, InputLineReturnsAnEmptyLine) {
 
 int pauses_started = 0;
 
-TEST(PauseHookTest, RunsOnceAtTheFirstWait) {
+TEST(PauseHookTest, RunsOnceWhereLineInputBegins) {
   pauses_started = 0;
   Win32Console port([] { ++pauses_started; });
   EXPECT_EQ(pauses_started, 0);
   port.WaitForInput(kInvalidConsoleHandle);
-  port.WaitForInput(kInvalidConsoleHandle);
+  EXPECT_EQ(pauses_started, 0);
+  port.BeginLineInput(kInvalidConsoleHandle);
+  port.BeginLineInput(kInvalidConsoleHandle);
   EXPECT_EQ(pauses_started, 1);
 }
 
