@@ -19,6 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 
-# Release: -O2, and the shipped executables without symbols.
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+# Release: -O2, and the shipped executables without symbols. The flags are set in the cache, not
+# as CMAKE_CXX_FLAGS_RELEASE_INIT, to which CMake would append its own -O3: optimised for speed
+# the 32-bit tool grows by about 6 KiB, and its own code takes well under a millisecond either way.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the Release build")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
