@@ -15,9 +15,9 @@
 // On a double-byte code page of its own (932, 936, 949, 950) the host decides what 8-bit cells
 // show, and hosts differ where a lead byte is involved: the console host of Windows 10 and later
 // pairs a lead byte with the byte after it within one WriteConsoleOutputA call and shows a blank
-// for a lead byte in the last cell of the call; Wine converts cell by cell (a lone lead byte
-// shows U+30FB); hosts before Windows 10 may show the pair's glyph in both cells. Bytes that stand
-// alone show alike on all of them.
+// for a lead byte in the last cell of the call; Wine converts cell by cell (every lead byte
+// shows U+30FB, the byte after it as a byte of its own); hosts before Windows 10 may show the
+// pair's glyph in both cells. Bytes that stand alone show alike on all of them.
 //
 // A typed character arrives as the byte whose cell shows it, as a console of the output code page
 // shows the port's cells; only bytes that stand alone qualify (no lead byte, and the byte
