@@ -15,11 +15,15 @@
 // (put back), then compares every cell of the buffer with the expected one, character and
 // attribute, blanks included, the exit code and the caller-count bytes. The failure case checks
 // that another program can open MYSTIC.DAT while the tool waits at the pause, and the tool's
-// processor time over 2 s of waiting there. The expected glyph of a byte above 0x7F is what the
-// system says a console of the case's code page shows for it (MultiByteToWideChar with
-// MB_USEGLYPHCHARS, as the console host converts cells), so the driver holds on a console of any
-// language. Two cases have no MYSTIC.DAT: none at all, and a symbolic link of that name that leads
-// nowhere (where the system lets the driver make one); the tool must end with 2 and create nothing.
+// processor time over 2 s of waiting there. The expected characters are what the system says a
+// console of the case's code page shows for the tool's bytes (console_test_glyphs.h: the
+// conversion of MultiByteToWideChar, as the console host converts cells; on a UTF-8 console the
+// OEM code page's, a double-byte one's lead byte paired with the byte after it), so the driver
+// holds on a console of any language. No case puts a lead byte on a console of a double-byte
+// code page, where hosts differ; the attribute bits that flag a double-byte character's cells
+// (0x0300) are the host's to report, and are masked. Two cases have no MYSTIC.DAT: none at all, and
+// a symbolic link of that name that leads nowhere (where the system lets the driver make one); the
+// tool must end with 2 and create nothing.
 //
 // The failure case needs a MYSTIC.DAT that cannot be written: the driver makes a read-only one;
 // where the read-only attribute does not stop writes (an administrator account under Wine on a
@@ -39,6 +43,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "console_test_glyphs.h"
 
 namespace {
 
@@ -496,7 +502,9 @@ void CompareScreen(const Case& c, const std::vector<CHAR_INFO>& cells) {
       }
     }
     for (int x = 0; x < kWidth; ++x) {
-      const WORD attribute = cells[y * kWidth + x].Attributes;
+      // The flags of a double-byte character's cells are the host's to report or not.
+      const WORD attribute =
+          cells[y * kWidth + x].Attributes & ~(COMMON_LVB_LEADING_BYTE | COMMON_LVB_TRAILING_BYTE);
       if (attribute != expected[y].attributes[x] && ++different_attributes <= 8) {
         Report("    cell (%d, %d): attribute 0x%02X, want 0x%02X", x, y, attribute,
                expected[y].attributes[x]);
@@ -706,59 +714,87 @@ unsigned char ChooseTailByte() {
   return kTailBytes[std::size(kTailBytes) - 1];
 }
 
-// Code page 437's glyphs for the bytes 0x80 to 0xFF, as its published table gives them: the
-// glyphs of the last resort, for a system that converts neither the console's code page nor its
-// OEM code page with MB_USEGLYPHCHARS.
-constexpr wchar_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+// A character of two bytes in each double-byte OEM code page, as its published table gives it,
+// with a second byte that is a character of its own (an ASCII one).
+struct DoubleByteSample {
+  UINT code_page;
+  char lead;
+  char trail;
+  wchar_t character;
+};
+constexpr DoubleByteSample kDoubleByteSamples[] = {
+    {932, '\x83', 'A', 0x30A2},  // katakana A
+    {936, '\x81', '@', 0x4E02},
+    {949, '\x81', 'A', 0xAC02},
+    {950, '\xA4', '@', 0x4E00},
+};
 
-// The glyph of one byte in a code page, as the console host converts a cell; 0 when the code
-// page refuses MB_USEGLYPHCHARS (UTF-8 and the other code pages its documentation lists) or is not
-// installed. A conversion that gives the replacement character counts as refused too: Wine takes
-// the flag for UTF-8 and answers U+FFFD for a lone byte above 0x7F.
-wchar_t SystemGlyph(UINT code_page, unsigned char byte) {
-  const char cell = static_cast<char>(byte);
-  wchar_t glyph = 0;
-  if (MultiByteToWideChar(code_page, MB_USEGLYPHCHARS, &cell, 1, &glyph, 1) != 1 ||
-      glyph == 0xFFFD) {
-    return 0;
+// The sample of the OEM code page, or else the first whose bytes have a round trip through the
+// ANSI code page (on a single-byte system the two bytes are two characters); null when none has.
+const DoubleByteSample* ChooseDoubleByteSample() {
+  for (const DoubleByteSample& sample : kDoubleByteSamples) {
+    if (sample.code_page == GetOEMCP()) return &sample;
   }
-  return glyph;
+  for (const DoubleByteSample& sample : kDoubleByteSamples) {
+    std::wstring line;
+    if (CommandLine(L"", std::string{sample.lead, sample.trail}, &line)) return &sample;
+  }
+  return nullptr;
 }
 
-// The glyph a console of the output code page shows for a byte the tool writes: what the system
-// says that code page shows; on a code page that cannot show 8-bit cells (UTF-8), the tool shows
-// the OEM code page's glyphs, and code page 437's when that one cannot either.
-wchar_t ExpectedGlyph(unsigned char byte, UINT code_page) {
-  if (byte < 0x80) return byte;
-  if (const wchar_t glyph = SystemGlyph(code_page, byte)) return glyph;
-  if (const wchar_t glyph = SystemGlyph(GetOEMCP(), byte)) return glyph;
-  return kCp437High[byte - 0x80];
-}
-
-// What the line the tool echoes shows for typed characters: each that some byte of the console
-// shows (byte 0x20 and up) shows as itself; one that none shows is left out.
-std::wstring ExpectedEcho(const std::wstring& typed, UINT code_page) {
-  std::wstring echo;
-  for (const wchar_t character : typed) {
-    for (int byte = 0x20; byte < 0x100; ++byte) {
-      if (ExpectedGlyph(static_cast<unsigned char>(byte), code_page) == character) {
-        echo.push_back(character);
-        break;
-      }
-    }
+// Two cases on a UTF-8 console, where the tool decides what the cells show: a command tail with
+// a character of two bytes, which fills two cells, and one whose lead byte falls in the last
+// column, where the echo wraps: that cell shows a blank, and the byte after it starts the next
+// row as a character of its own. On a double-byte system the expected cells are the sample's
+// published character; elsewhere the two bytes are two characters of the OEM code page.
+void AddDoubleByteCases(std::vector<Case>* cases) {
+  const DoubleByteSample* sample = ChooseDoubleByteSample();
+  if (sample == nullptr) {
+    Report(
+        "not run: double-byte command tails: no sample has a round trip through the ANSI "
+        "code page");
+    ++cases_unavailable;
+    return;
   }
-  return echo;
+  const bool published = sample->code_page == GetOEMCP();
+  const std::string pair{sample->lead, sample->trail};
+  const std::wstring shown_pair =
+      published ? std::wstring(2, sample->character) : ExpectedPiece(pair, 65001);
+  const std::vector<std::wstring> end = {L"-=> Existing Caller Count = ZERO ",
+                                         L"-=> Mystic Caller Count set to 7 ",
+                                         L" Dunrovik v1.0.G terminated { Ok } "};
+  std::vector<std::wstring> rows = {L"", Widen(kBanner), ArgumentsLine(L"7 " + shown_pair, " 7")};
+  rows.insert(rows.end(), end.begin(), end.end());
+  cases->push_back({"code page 65001, a character of two bytes in the command tail",
+                    65001,
+                    "7 " + pair,
+                    0,
+                    48,
+                    {},
+                    DataFileKind::kWritable,
+                    rows,
+                    0,
+                    7});
+  // The tail starts in column 21: its byte 58 stands in the last column.
+  const std::string before_lead = "7 " + std::string(56, 'x');
+  const std::wstring last_cell =
+      published ? L" " : ExpectedPiece(std::string(1, sample->lead), 65001);
+  const std::wstring next_row_start = published
+                                          ? std::wstring(1, static_cast<wchar_t>(sample->trail))
+                                          : ExpectedPiece(std::string(1, sample->trail), 65001);
+  rows = {L"", Widen(kBanner), L"-=> Args specified [ " + Widen(before_lead) + last_cell,
+          next_row_start + L" ] val =  7  "};
+  rows.insert(rows.end(), end.begin(), end.end());
+  cases->push_back({"code page 65001, a lead byte in the last column",
+                    65001,
+                    before_lead + pair,
+                    0,
+                    52,
+                    {},
+                    DataFileKind::kWritable,
+                    rows,
+                    0,
+                    7});
 }
 
 std::vector<Case> Cases() {
@@ -779,7 +815,6 @@ std::vector<Case> Cases() {
   Report("command-tail byte 0x%02X, OEM code page %u", tail_byte, GetOEMCP());
   const std::string tail = std::string("7 ") + static_cast<char>(tail_byte);
   for (const UINT code_page : {437u, 850u, 65001u}) {
-    const wchar_t glyph = ExpectedGlyph(tail_byte, code_page);
     cases.push_back({"code page " + std::to_string(code_page) + ", scrolling at the bottom",
                      code_page,
                      tail,
@@ -787,7 +822,7 @@ std::vector<Case> Cases() {
                      kHeight - 3,
                      {},
                      DataFileKind::kWritable,
-                     {L"", Widen(kBanner), ArgumentsLine(std::wstring(L"7 ") + glyph, " 7"),
+                     {L"", Widen(kBanner), ArgumentsLine(ExpectedPiece(tail, code_page), " 7"),
                       L"-=> Existing Caller Count = ZERO ", L"-=> Mystic Caller Count set to 7 ",
                       L" Dunrovik v1.0.G terminated { Ok } "},
                      0,
@@ -841,8 +876,9 @@ std::vector<Case> Cases() {
        70,
        731});
   // Keys on a UTF-8 console: each arrives as the byte of the OEM code page (or 437) that shows
-  // it, and echoes as that glyph; one that no byte shows is left out.
-  const std::wstring accented = L"\u00E9\u00A2\u20AC\u042B\u0142";
+  // it, and echoes as that glyph; one that no byte standing alone shows is left out (a character
+  // of two bytes, U+65E5; half-width katakana A is one byte of 932).
+  const std::wstring accented = L"\u00E9\u00A2\u20AC\u042B\u0142\uFF71\u65E5";
   std::vector<Key> keys;
   for (const wchar_t character : accented) Press(&keys, {character, 0, 0});
   Press(&keys, kEnter);
@@ -859,6 +895,7 @@ std::vector<Case> Cases() {
         L" Dunrovik v1.0.G terminated { Ok } "},
        0,
        3});
+  AddDoubleByteCases(&cases);
   // No data file: the not-found report and 2, and nothing created; likewise for a symbolic link
   // of its name that leads nowhere, which must not be created through.
   const std::vector<std::wstring> not_found = {L"", Widen(kBanner),

@@ -4,9 +4,12 @@
 # Runs the Windows console test driver under Wine in tmux panes (real Wine consoles) and passes on
 # its reports and exit code: once in an 80 x 24 console and once in a 120 x 30 one, the window of a
 # default Windows 10/11 console, whose new screen buffers are wider than the driver's 80 columns.
-# Then on a Russian and a Polish system (Wine prefixes of their own under the ru_RU and pl_PL
-# locales, which scripts/install-deps builds: OEM code pages 866 and 852), where it must pass the
-# tool and fail STAND_IN_EXE, a tool that shows code page 437's glyphs on a UTF-8 console.
+# Then on systems of other languages (Wine prefixes of their own under locales that
+# scripts/install-deps builds): Russian and Polish (OEM code pages 866 and 852, one byte per
+# character), and with the 64-bit build Japanese, Simplified Chinese and Korean (932, 936 and 949,
+# whose lead bytes pair with the byte after them; the 32-bit build runs the same code there, so
+# its runs are left out unless DRIVER_ALL_LANGUAGES is set). On each it must pass the tool and
+# fail STAND_IN_EXE, a tool that shows code page 437's glyphs on a UTF-8 console.
 # Wine lets the root account write a file whose read-only attribute is set, so the failure case
 # gets a MYSTIC.DAT on a read-only file system (a small tmpfs mounted read-only); without one that
 # case cannot run and the driver fails.
@@ -56,7 +59,8 @@ run_driver() {
 # Wine prefix (and so a wineserver) of its own; its exit code.
 run_driver_in() {
   local locale=$1
-  if ! locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}"; then
+  # A missing locale falls back to ASCII (LOCPATH may name a folder of locales built elsewhere).
+  if [ "$(LC_ALL=$locale locale charmap 2>/dev/null)" != UTF-8 ]; then
     echo "FAILED: the locale $locale is missing (scripts/install-deps builds it)"
     return 1
   fi
@@ -76,7 +80,11 @@ first=$?
 run_driver 120 30
 second=$?
 languages=0
-for locale in ru_RU.UTF-8 pl_PL.UTF-8; do
+locales=(ru_RU.UTF-8 pl_PL.UTF-8)
+if [ "${WINEARCH:-}" != win32 ] || [ -n "${DRIVER_ALL_LANGUAGES:-}" ]; then
+  locales+=(ja_JP.UTF-8 zh_CN.UTF-8 ko_KR.UTF-8)
+fi
+for locale in "${locales[@]}"; do
   echo "== the tool on a system of the locale $locale"
   run_driver_in "$locale" "$tool" || languages=1
   if [ -n "$stand_in" ]; then

@@ -1,6 +1,7 @@
 #include "platform/win32/console.h"
 
-#include "terminal/cp437.h"
+#include "platform/win32/character_cells.h"
+#include "platform/win32/code_page_glyphs.h"
 
 namespace dunrovik {
 
@@ -47,52 +48,36 @@ ConsoleHandle FromHandle(HANDLE handle) {
   return reinterpret_cast<ConsoleHandle>(handle);
 }
 
-// The character shown for each cell byte where the port converts cells itself: the OEM code
-// page's glyphs (control bytes as their pictures, as a console shows them), or code page 437's when
-// the OEM code page refuses that conversion or is not one byte per character. Made at first use.
-WCHAR glyphs[256];
-UINT glyphs_code_page = 0;  // the OEM code page the table was made for; 0: none yet
+// The glyph tables in use, made at first use and again when their code page changes.
+struct GlyphCache {
+  UINT code_page = 0;  // the code page asked for; 0: none yet
+  bool made = false;
+  CodePageGlyphs glyphs;
+};
+GlyphCache oem_glyphs;
+GlyphCache output_glyphs;
 
-bool OemGlyphs(UINT oem, WCHAR* table) {
-  if (RefusesGlyphConversion(oem)) return false;
-  char bytes[256];
-  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
-  return MultiByteToWideChar(oem, MB_USEGLYPHCHARS, bytes, 256, table, 256) == 256;
+// The OEM code page's glyphs, with which the port converts cells itself, or code page 437's when
+// that code page has no table (it refuses the conversion, or is UTF-8 by the system-wide setting).
+// A double-byte OEM code page has a table: code page 437's glyphs are never shown there.
+const CodePageGlyphs& OemGlyphs(UINT oem) {
+  if (oem_glyphs.code_page != oem) {
+    if (RefusesGlyphConversion(oem) || !oem_glyphs.glyphs.Make(oem)) oem_glyphs.glyphs.MakeCp437();
+    oem_glyphs.code_page = oem;
+  }
+  return oem_glyphs.glyphs;
 }
 
-WCHAR GlyphOf(UINT oem, uint8_t byte) {
-  if (glyphs_code_page != oem) {
-    if (!OemGlyphs(oem, glyphs)) {
-      for (int i = 0; i < 256; ++i) glyphs[i] = static_cast<WCHAR>(Cp437CodePoint(i));
-    }
-    glyphs_code_page = oem;
+// The table of the cells as a console of `output` shows the port's: the host's conversion on the
+// code pages that take it, the port's own where it writes characters instead. Typed keys are
+// looked up in it, so that a key echoes as what was typed whatever the code page.
+const CodePageGlyphs& ShownGlyphs(UINT output, UINT oem) {
+  if (RefusesGlyphConversion(output)) return OemGlyphs(oem);
+  if (output_glyphs.code_page != output) {
+    output_glyphs.made = output_glyphs.glyphs.Make(output);
+    output_glyphs.code_page = output;
   }
-  return glyphs[byte];
-}
-
-// The characters the console shows for the cell bytes, as a console of `output` shows the port's
-// cells: the host's conversion of 8-bit cells on code pages that take it, the port's own glyphs
-// where it writes characters instead.
-void ShownGlyphs(UINT output, UINT oem, WCHAR* table) {
-  char bytes[256];
-  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
-  if (RefusesGlyphConversion(output) ||
-      MultiByteToWideChar(output, MB_USEGLYPHCHARS, bytes, 256, table, 256) != 256) {
-    for (int i = 0; i < 256; ++i) table[i] = GlyphOf(oem, static_cast<uint8_t>(i));
-  }
-}
-
-// The byte of a typed character: control characters (Enter, Backspace, Esc, Ctrl+letters) as
-// themselves, every other one as the cell byte the console shows it by, so that a key echoes as
-// what was typed whatever the code page; 0 (no character) when no byte shows it.
-uint8_t ByteOf(WCHAR character, UINT output, UINT oem) {
-  if (character < 0x20 || character == 0x7F) return static_cast<uint8_t>(character);
-  WCHAR table[256];
-  ShownGlyphs(output, oem, table);
-  for (int byte = 0x20; byte < 256; ++byte) {
-    if (table[byte] == character) return static_cast<uint8_t>(byte);
-  }
-  return 0;
+  return output_glyphs.made ? output_glyphs.glyphs : OemGlyphs(oem);
 }
 
 InputRecord FromInputRecord(const INPUT_RECORD& raw, const CellCalls& cell_calls) {
@@ -104,8 +89,8 @@ InputRecord FromInputRecord(const INPUT_RECORD& raw, const CellCalls& cell_calls
   record.repeat_count = key.wRepeatCount;
   record.scan_code = key.wVirtualScanCode;
   if (record.key_down && key.uChar.UnicodeChar != 0) {
-    record.character =
-        ByteOf(key.uChar.UnicodeChar, cell_calls.output_code_page(), cell_calls.oem_code_page());
+    record.character = ShownGlyphs(cell_calls.output_code_page(), cell_calls.oem_code_page())
+                           .ByteOf(key.uChar.UnicodeChar);
   }
   record.control_keys = key.dwControlKeyState;
   return record;
@@ -162,22 +147,24 @@ bool Win32Console::WritesCharacters() {
   return RefusesGlyphConversion(cell_calls_.output_code_page());
 }
 
-CHAR_INFO Win32Console::ToCharInfo(Cell cell, bool characters) {
-  CHAR_INFO info{};
+// 8-bit cells as they are, or the characters the port decides on (character_cells.h).
+void Win32Console::ToCharInfo(const Cell* cells, int count, bool characters, CHAR_INFO* out) {
   if (characters) {
-    info.Char.UnicodeChar = GlyphOf(cell_calls_.oem_code_page(), cell.character);
-  } else {
-    info.Char.AsciiChar = static_cast<CHAR>(cell.character);
+    ToCharacterCells(OemGlyphs(cell_calls_.oem_code_page()), cells, count, out);
+    return;
   }
-  info.Attributes = cell.attribute;
-  return info;
+  for (int i = 0; i < count; ++i) {
+    out[i] = CHAR_INFO{};
+    out[i].Char.AsciiChar = static_cast<CHAR>(cells[i].character);
+    out[i].Attributes = cells[i].attribute;
+  }
 }
 
 bool Win32Console::WriteRow(ConsoleHandle handle, const Cell* cells, int count, int x, int y) {
   if (count < 1 || count > kMaxRowWriteCells) return false;
   const bool characters = WritesCharacters();
   CHAR_INFO staged[kMaxRowWriteCells];
-  for (int i = 0; i < count; ++i) staged[i] = ToCharInfo(cells[i], characters);
+  ToCharInfo(cells, count, characters, staged);
   SMALL_RECT region{static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + count - 1),
                     static_cast<SHORT>(y)};
   const auto write = characters ? cell_calls_.write_characters : cell_calls_.write_bytes;
@@ -188,7 +175,8 @@ bool Win32Console::WriteRow(ConsoleHandle handle, const Cell* cells, int count, 
 bool Win32Console::ScrollUp(ConsoleHandle handle, int width, int height, Cell fill) {
   const SMALL_RECT moved{0, 1, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
   const bool characters = WritesCharacters();
-  const CHAR_INFO fill_cell = ToCharInfo(fill, characters);
+  CHAR_INFO fill_cell;
+  ToCharInfo(&fill, 1, characters, &fill_cell);
   const auto scroll = characters ? cell_calls_.scroll_characters : cell_calls_.scroll_bytes;
   return scroll(AsHandle(handle), &moved, nullptr, COORD{0, 0}, &fill_cell) != FALSE;
 }

@@ -12,8 +12,21 @@
 // Cells are bytes of the console's output code page. The console host turns the cells of
 // WriteConsoleOutputA into characters with MultiByteToWideChar(code page, MB_USEGLYPHCHARS), a flag
 // that some code pages refuse (UTF-8 among them): there every cell would stay blank. On those code
-// pages the port converts each byte itself, through the glyphs of the OEM code page (code page 437
-// when that one refuses the flag too), and writes characters with WriteConsoleOutputW.
+// pages the port converts the bytes itself, by the OEM code page's rule (character_cells.h; code
+// page 437's glyphs when the OEM code page refuses the flag too), and writes characters with
+// WriteConsoleOutputW.
+//
+// On a double-byte code page of its own (932, 936, 949, 950) the host decides what 8-bit cells
+// show, and hosts differ where a lead byte is involved: the console host of Windows 10 and later
+// pairs a lead byte with the byte after it within one WriteConsoleOutputA call and shows a blank
+// for a lead byte in the last cell of the call; Wine converts cell by cell (every lead byte
+// shows U+30FB, the byte after it as a byte of its own); hosts before Windows 10 may show the
+// pair's glyph in both cells. Bytes that stand alone show alike on all of them.
+//
+// A typed character arrives as the byte whose cell shows it, as a console of the output code page
+// shows the port's cells; only bytes that stand alone qualify (no lead byte, and the byte
+// converts by itself), so a character that needs two bytes, or that no byte shows, is passed over
+// like a key without a character.
 #pragma once
 
 #include <windows.h>
@@ -71,7 +84,7 @@ class Win32Console : public ConsolePort {
  private:
   // Whether cells go out as characters (the output code page refuses the host's conversion).
   bool WritesCharacters();
-  CHAR_INFO ToCharInfo(Cell cell, bool characters);
+  void ToCharInfo(const Cell* cells, int count, bool characters, CHAR_INFO* out);
 
   void (*at_pause_)();
   const CellCalls& cell_calls_;

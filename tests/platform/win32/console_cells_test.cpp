@@ -141,7 +141,11 @@ TEST_P(CodePageTest, EveryCellShows) {
   if (!GetParam().expected.empty()) {
     EXPECT_EQ(ShownRow(1, kCellCount), GetParam().expected);
   }
-  for (int x = 0; x < kCellCount; ++x) EXPECT_EQ(host.shown[kWidth + x].Attributes, 7) << x;
+  // The text attribute; the cells of a double-byte character add their lead and trail flags.
+  constexpr WORD kDoubleByteFlags = COMMON_LVB_LEADING_BYTE | COMMON_LVB_TRAILING_BYTE;
+  for (int x = 0; x < kCellCount; ++x) {
+    EXPECT_EQ(host.shown[kWidth + x].Attributes & ~kDoubleByteFlags, 7) << x;
+  }
 }
 
 // The row a scroll frees shows blanks in the fill's attribute, not U+0000.
@@ -165,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{932, 932, 'A', L""}, CodePageCase{936, 936, 'A', L""},
         // Code pages that refuse the conversion: characters, through the OEM code page's glyphs,
         // or code page 437's when the OEM code page is itself UTF-8 (the system-wide UTF-8
-        // setting) or not one byte per character.
+        // setting). A double-byte OEM code page has its own rule (double_byte_cells_test.cpp).
         CodePageCase{65001, 437, 'W', kGlyphs437}, CodePageCase{65001, 850, 'W', kGlyphs850},
-        CodePageCase{65001, 65001, 'W', kGlyphs437}, CodePageCase{54936, 936, 'W', kGlyphs437},
+        CodePageCase{65001, 65001, 'W', kGlyphs437}, CodePageCase{54936, 936, 'W', L""},
         CodePageCase{54936, 850, 'W', kGlyphs850}));
 
 // The host's input queue: key-down records of the typed characters.
@@ -253,7 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Consoles of one-byte code pages: their own bytes.
         KeyCase{437, 437, L'\u00E9', 0x82}, KeyCase{866, 866, L'\u042B', 0x9B},
         KeyCase{852, 852, L'\u0142', 0x88}, KeyCase{1252, 437, L'\u00E9', 0xE9},
-        KeyCase{1252, 437, L'\u20AC', 0x80}));
+        KeyCase{1252, 437, L'\u20AC', 0x80},
+        // Double-byte code pages, on their own console and on a UTF-8 one: only bytes that stand
+        // alone. Half-width katakana A and the euro sign are single bytes; e acute has no byte
+        // (code page 437's 0x82 is a lead byte of 932), nor has a character of two bytes (U+65E5;
+        // U+30FB, which Wine shows for a lone lead byte).
+        KeyCase{932, 932, L'\uFF71', 0xB1}, KeyCase{65001, 932, L'\uFF71', 0xB1},
+        KeyCase{932, 932, L'\u00E9', 0}, KeyCase{65001, 932, L'\u00E9', 0},
+        KeyCase{65001, 932, L'\u65E5', 0}, KeyCase{932, 932, L'\u30FB', 0},
+        KeyCase{936, 936, L'\u20AC', 0x80}, KeyCase{65001, 936, L'\u20AC', 0x80},
+        KeyCase{65001, 949, L'\u00A2', 0}, KeyCase{950, 950, L'\u00E9', 0},
+        KeyCase{65001, 950, L'x', 0x78}));
 
 // The pause's whole line: keys without a byte are left out, the others kept as their bytes.
 TEST(TypedLineTest, UnderUtf8TheLineHoldsTheBytesOfTheOemCodePage) {
