@@ -30,7 +30,8 @@ class DataFileAccess {
   DataFileAccess(const DataFileAccess&) = delete;
   DataFileAccess& operator=(const DataFileAccess&) = delete;
 
-  // Opens read-write, exclusive, creating the file if missing; falls back to read-only.
+  // Opens the existing file read-write, exclusive; falls back to read-only. Never creates it: a
+  // file gone since the existence test fails both attempts ("File not found").
   void OpenDataFile(const char* name);
   // Sets the current offset to the 1-based `position` (position p is byte offset p - 1).
   void SeekDataFile(int64_t position);
