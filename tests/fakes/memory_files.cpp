@@ -59,6 +59,7 @@ bool MemoryFiles::FindClose(FindHandle find) {
 FileHandle MemoryFiles::Open(const char* name, FileAccess access) {
   const bool read_write = access == FileAccess::kReadWrite;
   if (Begin(std::string("Open ") + name + (read_write ? " rw" : " r"))) return kInvalidFileHandle;
+  if (before_open) before_open();
   auto it = files.find(name);
   if (it == files.end()) {
     last_error_ = kWindowsFileNotFound;  // opens an existing file only (OPEN_EXISTING)
