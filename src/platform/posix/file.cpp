@@ -167,7 +167,8 @@ FindHandle PosixFilePort::FindFirst(const char* name, FindData* found) {
     Fail(error);
     return kInvalidFindHandle;
   }
-  found->attributes = error == 0 && S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
+  found->attributes =
+      error == 0 && S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
   found_name_ = name;
   found_path_ = path;
   return ++finds_issued_;

@@ -47,12 +47,11 @@ IdMap ReadIdMap(const char* path) {
   int lines = 0;
   bool identity = false;
   for (const char* line = text.c_str();
-       std::sscanf(line, "%llu %llu %llu%n", &inside, &outside, &count, &used) == 3;
-       line += used) {
+       std::sscanf(line, "%llu %llu %llu%n", &inside, &outside, &count, &used) == 3; line += used) {
     ++lines;
     if (count > 0) {
-      map.highest = static_cast<uint32_t>(std::max<unsigned long long>(map.highest,
-                                                                       inside + count - 1));
+      map.highest =
+          static_cast<uint32_t>(std::max<unsigned long long>(map.highest, inside + count - 1));
     }
     identity = inside == 0 && outside == 0 && count == 0xFFFFFFFFull;
   }
@@ -63,7 +62,8 @@ IdMap ReadIdMap(const char* path) {
 
 uint32_t OverflowId(const char* path) {
   const std::string text = ReadSmallFile(path);
-  return text.empty() ? kDefaultOverflowId : static_cast<uint32_t>(std::strtoul(text.c_str(), 0, 10));
+  return text.empty() ? kDefaultOverflowId
+                      : static_cast<uint32_t>(std::strtoul(text.c_str(), 0, 10));
 }
 
 // An id that owns nothing: the highest the user namespace maps, but not its overflow id (which
@@ -83,7 +83,7 @@ bool Takeable(uint32_t id, const IdMap& map, uint32_t overflow) {
 // An access ACL, as far as writing goes: its entries are the version (4 bytes), then entries of a
 // tag (2 bytes), the permissions (2) and an id (4).
 struct AclWrite {
-  bool known = true;   // false: the ACL could not be read
+  bool known = true;  // false: the ACL could not be read
   bool extended = false;
   bool named = false;  // a named user or group may write
   bool group = false;  // the owning group may write
@@ -133,9 +133,10 @@ FileRights ChooseRights(int folder_fd, const struct stat& folder, const struct s
     case Writers::kOwner:
       return {true, folder.st_uid, folder.st_gid};
     case Writers::kGroup:
-      return {true, OwnsNothing(ReadIdMap("/proc/self/uid_map"),
-                                OverflowId("/proc/sys/kernel/overflowuid")),
-              folder.st_gid};
+      return {
+          true,
+          OwnsNothing(ReadIdMap("/proc/self/uid_map"), OverflowId("/proc/sys/kernel/overflowuid")),
+          folder.st_gid};
     case Writers::kAnyone:
       break;
   }

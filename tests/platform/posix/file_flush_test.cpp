@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <ostream>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>

@@ -120,9 +120,7 @@ const LayoutCase kLayouts[] = {
      [](const std::string& top) { return MakeLink(top + "/own/real.dat", "MYSTIC.DAT", kRoot); },
      "opened opened ", "own/real.dat"},
     {"roots_link_to_roots_own_file",
-     [](const std::string& top) {
-       return MakeLink(top + "/root/mystic.dat", "MYSTIC.DAT", kRoot);
-     },
+     [](const std::string& top) { return MakeLink(top + "/root/mystic.dat", "MYSTIC.DAT", kRoot); },
      "refused:5 refused:5 ", "root/mystic.dat"},
     // The BBS user could read it, and so may the run; not write it.
     {"roots_own_file_in_the_bbs_users_folder",
@@ -211,8 +209,7 @@ const RefusalCase kRefusals[] = {
     {"control", [] { return true; }, "opened opened "},
     // setfsuid and setfsgid report nothing: without the capability they change nothing.
     {"setfsuid_refused", [] { return DropCapability(CAP_SETUID); }, "refused:5 refused:5 "},
-    {"setfsgid_refused",
-     [] { return setgroups(0, nullptr) == 0 && DropCapability(CAP_SETGID); },
+    {"setfsgid_refused", [] { return setgroups(0, nullptr) == 0 && DropCapability(CAP_SETGID); },
      "refused:5 refused:5 "},
     {"setgroups_refused",
      [] {
@@ -230,8 +227,8 @@ const RefusalCase kRefusals[] = {
        if (unshare(CLONE_NEWUSER) != 0) return false;
        for (const auto& [file, text] : maps) {
          const int fd = open(file.c_str(), O_WRONLY);
-         const bool ok = fd >= 0 && write(fd, text.data(), text.size()) ==
-                                        static_cast<ssize_t>(text.size());
+         const bool ok =
+             fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
          if (fd >= 0) close(fd);
          if (!ok) return false;
        }
@@ -254,9 +251,8 @@ TEST_P(PosixFileRefusedRightsTest, ASwitchThatFailsOpensNothing) {
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, "MYSTIC.DAT", IN_OPEN), 0);
-  const ChildResult result = RunInChild([] {
-    return GetParam().prepare() ? OpenBothWays() : std::string("could not prepare");
-  });
+  const ChildResult result = RunInChild(
+      [] { return GetParam().prepare() ? OpenBothWays() : std::string("could not prepare"); });
   EXPECT_EQ(result.report, GetParam().report);
   struct inotify_event events[8];
   const bool opened = read(watch, events, sizeof events) > 0;
