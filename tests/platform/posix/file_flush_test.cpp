@@ -164,7 +164,8 @@ std::string HoldTheOpen(int listener, int done, const char* name, bool (*meanwhi
   std::string seen = "no open held";
   seccomp_notif request;
   while (NextCall(listener, done, &request)) {
-    const auto* path = reinterpret_cast<const char*>(request.data.args[1]);  // the same process
+    const auto* path =  // the same process: its memory is ours
+        reinterpret_cast<const char*>(static_cast<uintptr_t>(request.data.args[1]));
     if (seen == "no open held" && std::strcmp(path, name) == 0) {
       seen = meanwhile() ? "open held, file renamed away" : "open held, rename failed";
     }
