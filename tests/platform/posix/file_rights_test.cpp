@@ -217,25 +217,35 @@ const RefusalCase kRefusals[] = {
        return setgroups(1, groups) == 0 && DropCapability(CAP_SETGID);
      },
      "refused:5 refused:5 "},
-    // A user namespace that maps root alone, as a container's: the BBS user shows as the
-    // overflow id, an owner whose rights no one in there has.
-    {"owner_unmapped_in_a_user_namespace",
-     [] {
-       const std::string maps[][2] = {{"/proc/self/setgroups", "deny"},
-                                      {"/proc/self/uid_map", "0 0 1"},
-                                      {"/proc/self/gid_map", "0 0 1"}};
-       if (unshare(CLONE_NEWUSER) != 0) return false;
-       for (const auto& [file, text] : maps) {
-         const int fd = open(file.c_str(), O_WRONLY);
-         const bool ok =
-             fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-         if (fd >= 0) close(fd);
-         if (!ok) return false;
-       }
-       return true;
-     },
-     "refused:5 refused:5 "},
 };
+
+// A user namespace that maps root alone, as a container's: the BBS user shows as the overflow id,
+// an owner whose rights no one in there has. User-mode emulation runs threads of its own, and a
+// process with threads cannot enter a new user namespace: there the end-to-end container runs,
+// which start the emulator inside the namespace, stand for this case.
+const RefusalCase kUnmappedOwner = {
+    "owner_unmapped_in_a_user_namespace",
+    [] {
+      const std::string maps[][2] = {{"/proc/self/setgroups", "deny"},
+                                     {"/proc/self/uid_map", "0 0 1"},
+                                     {"/proc/self/gid_map", "0 0 1"}};
+      if (unshare(CLONE_NEWUSER) != 0) return false;
+      for (const auto& [file, text] : maps) {
+        const int fd = open(file.c_str(), O_WRONLY);
+        const bool ok =
+            fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        if (!ok) return false;
+      }
+      return true;
+    },
+    "refused:5 refused:5 "};
+
+std::vector<RefusalCase> RefusalCases() {
+  std::vector<RefusalCase> cases(std::begin(kRefusals), std::end(kRefusals));
+  if (!DUNROVIK_UNDER_EMULATION) cases.push_back(kUnmappedOwner);
+  return cases;
+}
 
 void PrintTo(const RefusalCase& refusal, std::ostream* out) {
   *out << refusal.title;
@@ -261,7 +271,7 @@ TEST_P(PosixFileRefusedRightsTest, ASwitchThatFailsOpensNothing) {
   close(watch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, PosixFileRefusedRightsTest, testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(Switches, PosixFileRefusedRightsTest, testing::ValuesIn(RefusalCases()),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
