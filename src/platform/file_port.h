@@ -55,8 +55,8 @@ class FilePort {
   virtual FindHandle FindFirst(const char* name, FindData* found) = 0;
   virtual bool FindClose(FindHandle find) = 0;
 
-  // Opens the named file exclusively (no sharing), creating it when missing (OPEN_ALWAYS), with an
-  // inheritable handle. kInvalidFileHandle on failure.
+  // Opens the named existing file exclusively (no sharing), with an inheritable handle; never
+  // creates it (OPEN_EXISTING). kInvalidFileHandle on failure.
   virtual FileHandle Open(const char* name, FileAccess access) = 0;
   // Opens the named file for reading only and only when it exists (OPEN_EXISTING), shared with
   // every other program (FILE_SHARE_READ | FILE_SHARE_WRITE) and without a lock or lease of its

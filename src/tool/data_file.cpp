@@ -34,7 +34,8 @@ void DataFileAccess::OpenDataFile(const char* name) {
     errors_.Raise(kErrorOutOfMemory);
     return;
   }
-  // Judged by the handle: a successful open of an existing file leaves ERROR_ALREADY_EXISTS.
+  // Judged by the handle, not by the last-error code. Both attempts open only an existing file:
+  // one gone since the existence test ends the open with "File not found", nothing created.
   auto open = GuardedSystemCall(files_, [&] { return files_.Open(name, FileAccess::kReadWrite); });
   if (open.value == kInvalidFileHandle) {
     open = GuardedSystemCall(files_, [&] { return files_.Open(name, FileAccess::kReadOnly); });

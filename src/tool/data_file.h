@@ -31,7 +31,8 @@ class DataFileAccess {
   DataFileAccess(const DataFileAccess&) = delete;
   DataFileAccess& operator=(const DataFileAccess&) = delete;
 
-  // Opens read-write, exclusive, creating the file if missing; falls back to read-only.
+  // Opens the existing file read-write, exclusive; falls back to read-only. Never creates it: a
+  // file gone since the existence test fails both attempts ("File not found").
   void OpenDataFile(const char* name);
   // Opens an existing file for reading only, shared with every other program, without a lock:
   // for looking at the count while the BBS may be using the file.

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """A FUSE filesystem that shows a folder as it is, except that every entry seems to belong to one
 made-up owner: what ntfs-3g with umask=0, bindfs --map or sshfs -o idmap=user show, where the
-owners are not kept per file by the kernel.
+owners are not kept per file by the kernel. With "real" for the owner it shows the real owners and
+lets the kernel judge access by them (default_permissions): what bindfs without a map and
+virtiofs show.
 
-Usage: made_up_owners_fs.py <backing folder> <mount point> <uid>. Runs until unmounted.
+Usage: made_up_owners_fs.py <backing folder> <mount point> <uid or "real">. Runs until unmounted.
 """
 import os
 import sys
@@ -23,8 +25,10 @@ class MadeUpOwners(Operations):
 
     def getattr(self, path, fh=None):
         status = os.lstat(self._path(path))
+        real = self.owner is None
         return dict({name: getattr(status, name) for name in STAT_FIELDS},
-                    st_uid=self.owner, st_gid=self.owner)
+                    st_uid=status.st_uid if real else self.owner,
+                    st_gid=status.st_gid if real else self.owner)
 
     def readlink(self, path):
         return os.readlink(self._path(path))
@@ -53,5 +57,6 @@ class MadeUpOwners(Operations):
 
 if __name__ == "__main__":
     backing, mount_point, owner = sys.argv[1:4]
-    FUSE(MadeUpOwners(os.path.abspath(backing), int(owner)), mount_point, foreground=True,
-         nothreads=True)
+    real = owner == "real"
+    FUSE(MadeUpOwners(os.path.abspath(backing), None if real else int(owner)), mount_point,
+         foreground=True, nothreads=True, default_permissions=real)

@@ -41,7 +41,9 @@ CASES = [
     ("bbs user's link to a root-only file", "bbs", "root", "MYSTIC.DAT", 70),
     ("bbs user's link to a root-only file, found ignoring case", "bbs", "root", "mystic.dat", 70),
     ("bbs user's link to a file of the bbs user", "bbs", "bbs", "MYSTIC.DAT", 0),
-    ("root's link to a root-only file", "root", "root", "MYSTIC.DAT", 0),
+    # The BBS user can make this one by renaming any root link it finds.
+    ("root's link to a root-only file", "root", "root", "MYSTIC.DAT", 70),
+    ("root's link to a file of the bbs user", "root", "bbs", "MYSTIC.DAT", 0),
 ]
 
 
@@ -74,6 +76,31 @@ def hard_link_in_shared_root_folder(test, victim):
     os.link(victim, os.path.join(test.bbs, "MYSTIC.DAT"))
 
 
+def renamed_root_link(test, victim):
+    """The sysop's convenience link to root's log in a folder only root may enter, renamed by the
+    BBS user (a rename keeps the link's owner)."""
+    os.chmod(os.path.dirname(victim), 0o700)
+    test.make_link(victim, "root", "ADMIN.LOG")
+    subprocess.run([*AS_BBS_USER, "mv", "ADMIN.LOG", "MYSTIC.DAT"], cwd=test.bbs, check=True)
+
+
+def restored_root_link(test, victim):
+    """Root's link brought into the BBS folder by a restore as root (cp -a keeps its owner)."""
+    staging = tempfile.mkdtemp(prefix="dunrovik-restore-", dir=test.system)
+    os.symlink(victim, os.path.join(staging, "MYSTIC.DAT"))
+    subprocess.run(["cp", "-a", os.path.join(staging, "MYSTIC.DAT"), test.bbs], check=True)
+    test.assertEqual(os.lstat(os.path.join(test.bbs, "MYSTIC.DAT")).st_uid, 0)
+
+
+def hard_link_to_root_symlink(test, victim):
+    """A second name of root's own symbolic link to root's file, made as root: it stands for a
+    system where any user may link any file (fs.protected_hardlinks = 0)."""
+    alias = os.path.join(test.system, "alias")
+    os.symlink(victim, alias)
+    os.link(alias, os.path.join(test.bbs, "MYSTIC.DAT"), follow_symlinks=False)
+    test.assertEqual(os.lstat(os.path.join(test.bbs, "MYSTIC.DAT")).st_nlink, 2)
+
+
 def own_file(test, victim):
     """The BBS user's own plain data file: the control."""
     path = test.make_file("bbs")
@@ -88,7 +115,90 @@ HOSTILE_CASES = [
     ("hard link to root's file, found ignoring case", hard_link("mystic.dat"), 70),
     ("hard link to root's file in root's folder the bbs group writes",
      hard_link_in_shared_root_folder, 70),
+    ("root's link to root's log, renamed by the bbs user", renamed_root_link, 70),
+    ("root's link to root's file, restored with cp -a", restored_root_link, 70),
+    ("hard link to root's symbolic link to root's file", hard_link_to_root_symlink, 70),
     ("the bbs user's own file", own_file, 0),
+]
+
+
+def write_file(path, owner=0, group=None, mode=0o644):
+    """A data file at `path` with the bytes BEFORE, owned by `owner` and `group`."""
+    with open(path, "wb") as f:
+        f.write(BEFORE)
+    os.chown(path, owner, owner if group is None else group)
+    os.chmod(path, mode)
+    return path
+
+
+def layout_bbs_file(test):
+    return write_file(os.path.join(test.bbs, "MYSTIC.DAT"), BBS_USER)
+
+
+def layout_root_file_renamed_in(test):
+    """Root's file, which the BBS user renamed from a folder of its own to the data file's name."""
+    folder = tempfile.mkdtemp(prefix="dunrovik-own-")
+    test.extra.append(folder)
+    os.chown(folder, BBS_USER, BBS_USER)
+    write_file(os.path.join(folder, "root.log"), mode=0o600)
+    subprocess.run([*AS_BBS_USER, "mv", os.path.join(folder, "root.log"), "MYSTIC.DAT"],
+                   cwd=test.bbs, check=True)
+    return os.path.join(test.bbs, "MYSTIC.DAT")
+
+
+def layout_root_file_in_bbs_folder(test):
+    return write_file(os.path.join(test.bbs, "MYSTIC.DAT"))
+
+
+def shared_folder(test):
+    """The BBS folder as root's, that the BBS group may write (set-group-id)."""
+    os.chown(test.bbs, 0, BBS_USER)
+    os.chmod(test.bbs, 0o2775)
+    return os.path.join(test.bbs, "MYSTIC.DAT")
+
+
+def layout_shared_bbs_file(test):
+    return write_file(shared_folder(test), BBS_USER)
+
+
+def layout_shared_root_group_file(test):
+    return write_file(shared_folder(test), 0, BBS_USER, 0o664)
+
+
+def layout_shared_hard_link(test):
+    victim = write_file(os.path.join(test.system, "real.dat"), mode=0o600)
+    os.link(victim, shared_folder(test))
+    return victim
+
+
+def layout_root_folder(test):
+    os.chown(test.bbs, 0, 0)
+    return write_file(os.path.join(test.bbs, "MYSTIC.DAT"), mode=0o600)
+
+
+def layout_unreachable_own_file(test):
+    """The BBS user's own file in a spool it may not enter (root:65533 1730, as crontabs)."""
+    spool = os.path.join(test.system, "spool")
+    os.mkdir(spool)
+    os.chown(spool, 0, OTHER_USER)
+    os.chmod(spool, 0o1730)
+    own = write_file(os.path.join(spool, "own.dat"), BBS_USER, mode=0o600)
+    test.make_link(own, "bbs")
+    return own
+
+
+# Each case: a layout of the BBS folder (the function returns the file a root run may write), and
+# the exit code of a root run.
+LAYOUTS = [
+    ("the bbs user's own file", layout_bbs_file, 0),
+    ("root's file renamed in by the bbs user", layout_root_file_renamed_in, 70),
+    ("root's own file in the bbs user's folder", layout_root_file_in_bbs_folder, 70),
+    ("root:bbs 2775 folder: the bbs user's own 0644 file", layout_shared_bbs_file, 0),
+    ("root:bbs 2775 folder: root's 0664 root:bbs file", layout_shared_root_group_file, 0),
+    ("root:bbs 2775 folder: a hard link to root's 0600 file", layout_shared_hard_link, 70),
+    ("root's own file in root's own 0755 folder", layout_root_folder, 0),
+    ("the bbs user's link to its own file in a spool it cannot enter",
+     layout_unreachable_own_file, 70),
 ]
 
 
@@ -98,10 +208,11 @@ OTHER_USER = 65533  # a user who is neither root nor the BBS user
 
 
 @contextlib.contextmanager
-def made_up_owners(backing, owner):
-    """Mounts a FUSE view of `backing` on which every entry seems to belong to `owner`; yields
-    the mount point, and unmounts it however the block ends."""
-    mount_point = tempfile.mkdtemp(prefix="dunrovik-fuse-")
+def made_up_owners(backing, owner, inside=None):
+    """Mounts a FUSE view of `backing` on which every entry seems to belong to `owner` ("real":
+    shows the real owners and lets the kernel judge by them); yields the mount point (made in the
+    folder `inside`, else in the temporary folder), and unmounts it however the block ends."""
+    mount_point = tempfile.mkdtemp(prefix="dunrovik-fuse-", dir=inside)
     server = subprocess.Popen([FUSE_PYTHON, MADE_UP_OWNERS_FS, backing, mount_point,
                                str(owner)], stdin=subprocess.DEVNULL)
     try:
@@ -147,6 +258,7 @@ def refuse_openat2():
 class LinkTest(unittest.TestCase):
     def setUp(self):
         self.bbs = self.system = None
+        self.extra = []  # more folders the test made, removed with the others
         self.fresh_directories()
 
     def fresh_directories(self):
@@ -160,9 +272,10 @@ class LinkTest(unittest.TestCase):
 
     def tearDown(self):
         left = RUNS.left_behind(self.bbs) if self.bbs else ""
-        for directory in (self.bbs, self.system):
+        for directory in (self.bbs, self.system, *self.extra):
             if directory:
                 shutil.rmtree(directory, ignore_errors=True)
+        self.extra = []
         self.assertEqual(left, "")
 
     def make_file(self, owner):
@@ -222,6 +335,81 @@ class LinkTest(unittest.TestCase):
                     self.assertEqual(self.run_tool("250", cwd=view), code)
                 self.assertEqual(self.read(victim), BEFORE)
                 self.assertEqual(self.read(beside), AFTER if target == "beside" else BEFORE)
+
+    def test_a_root_run_does_what_the_folders_writers_may(self):
+        for title, arrange, code in LAYOUTS:
+            with self.subTest(title):
+                self.fresh_directories()
+                path = arrange(self)
+                self.assertEqual(self.run_tool("250"), code)
+                self.assertEqual(self.read(path), AFTER if code == 0 else BEFORE)
+
+    def test_on_a_filesystem_that_shows_real_owners_they_are_the_writers(self):
+        # A FUSE passthrough with the real owners and default_permissions (bindfs without a map,
+        # virtiofs): the BBS user's link stays on the filesystem but leads to root's 0600 file.
+        top = tempfile.mkdtemp(prefix="dunrovik-top-")
+        self.extra.append(top)
+        os.chmod(top, 0o755)
+        for name, owner in (("bbs", BBS_USER), ("sysop", 0)):
+            os.mkdir(os.path.join(top, name))
+            os.chown(os.path.join(top, name), owner, owner)
+        for target, code in (("../sysop/secret.dat", 70), ("own.dat", 0)):
+            with self.subTest(target):
+                secret = write_file(os.path.join(top, "sysop", "secret.dat"), mode=0o600)
+                own = write_file(os.path.join(top, "bbs", "own.dat"), BBS_USER)
+                link = os.path.join(top, "bbs", "MYSTIC.DAT")
+                if os.path.lexists(link):
+                    os.remove(link)
+                subprocess.run([*AS_BBS_USER, "ln", "-s", target, link], check=True)
+                with made_up_owners(top, "real") as view:
+                    self.assertEqual(os.lstat(os.path.join(view, "bbs", "MYSTIC.DAT")).st_uid,
+                                     BBS_USER)
+                    self.assertEqual(self.run_tool("250", cwd=os.path.join(view, "bbs")), code)
+                self.assertEqual(self.read(secret), BEFORE)
+                self.assertEqual(self.read(own), AFTER if code == 0 else BEFORE)
+
+    def test_a_link_that_leaves_a_made_up_owner_filesystem_through_a_root_only_folder(self):
+        # The view is mounted in a folder only root may enter; the BBS user's link (shown as
+        # root's) leads out of the view, through that folder and back into the view.
+        private = tempfile.mkdtemp(prefix="dunrovik-private-")
+        self.extra.append(private)
+        os.chmod(private, 0o700)
+        backing = tempfile.mkdtemp(prefix="dunrovik-backing-")
+        self.extra.append(backing)
+        os.chmod(backing, 0o755)
+        os.mkdir(os.path.join(backing, "bbs"))
+        os.chown(os.path.join(backing, "bbs"), BBS_USER, BBS_USER)
+        secret = write_file(os.path.join(backing, "secret.dat"), mode=0o600)
+        with made_up_owners(backing, 0, inside=private) as view:
+            link = os.path.join(backing, "bbs", "MYSTIC.DAT")
+            subprocess.run([*AS_BBS_USER, "ln", "-s", os.path.join(view, "secret.dat"), link],
+                           check=True)
+            self.assertEqual(self.run_tool("250", cwd=os.path.join(view, "bbs")), 70)
+        self.assertEqual(self.read(secret), BEFORE)
+
+    def test_an_overlay_over_a_made_up_owner_filesystem_keeps_links_on_it(self):
+        # The merged folder of an overlay whose lower layer is a FUSE view that shows every entry
+        # as root's: the BBS user's link to root's file elsewhere seems root's there too.
+        victim = self.make_file("root")
+        self.make_link(victim, "bbs")
+        layers = tempfile.mkdtemp(prefix="dunrovik-overlay-")
+        self.extra.append(layers)
+        for name in ("upper", "work", "merged"):
+            os.mkdir(os.path.join(layers, name))
+        merged = os.path.join(layers, "merged")
+        with made_up_owners(self.bbs, 0) as view:
+            mounted = subprocess.run(
+                ["mount", "-t", "overlay", "overlay", "-o", "lowerdir=%s,upperdir=%s,workdir=%s" % (
+                    view, os.path.join(layers, "upper"), os.path.join(layers, "work")), merged],
+                capture_output=True, text=True)
+            if mounted.returncode != 0:
+                self.skipTest("no overlay over FUSE here: " + mounted.stderr.strip())
+            try:
+                self.assertEqual(os.lstat(os.path.join(merged, "MYSTIC.DAT")).st_uid, 0)
+                self.assertEqual(self.run_tool("250", cwd=merged), 70)
+            finally:
+                subprocess.run(["umount", "--lazy", merged], stderr=subprocess.DEVNULL)
+        self.assertEqual(self.read(victim), BEFORE)
 
     def test_in_a_user_namespace_as_in_a_container(self):
         # Root runs in a user namespace of its own (root mapped to root), where openat2 is refused
@@ -307,9 +495,9 @@ SKIPPED = 77  # CTest reports the test as skipped (SKIP_RETURN_CODE)
 
 if __name__ == "__main__":
     if os.geteuid() != 0 or any(shutil.which(tool) is None
-                                for tool in ("setpriv", "prlimit", "unshare", "umount")):
-        print("needs root, setpriv, prlimit, unshare and umount (scripts/install-deps installs "
-              "them)")
+                                for tool in ("setpriv", "prlimit", "unshare", "mount", "umount")):
+        print("needs root, setpriv, prlimit, unshare, mount and umount (scripts/install-deps "
+              "installs them)")
         sys.exit(SKIPPED)
     if not os.path.exists("/dev/fuse"):
         print("needs /dev/fuse, for a FUSE filesystem")

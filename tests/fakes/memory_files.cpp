@@ -59,9 +59,13 @@ bool MemoryFiles::FindClose(FindHandle find) {
 FileHandle MemoryFiles::Open(const char* name, FileAccess access) {
   const bool read_write = access == FileAccess::kReadWrite;
   if (Begin(std::string("Open ") + name + (read_write ? " rw" : " r"))) return kInvalidFileHandle;
+  if (before_open) before_open();
   auto it = files.find(name);
-  const bool existed = it != files.end();
-  if (existed) {
+  if (it == files.end()) {
+    last_error_ = kWindowsFileNotFound;  // opens an existing file only (OPEN_EXISTING)
+    return kInvalidFileHandle;
+  }
+  {
     const MemoryFile& file = it->second;
     for (const auto& [handle, open] : open_) {
       if (open.name == name) {
@@ -77,9 +81,6 @@ FileHandle MemoryFiles::Open(const char* name, FileAccess access) {
       last_error_ = kWindowsAccessDenied;
       return kInvalidFileHandle;
     }
-    last_error_ = kWindowsAlreadyExists;  // left behind by a successful OPEN_ALWAYS
-  } else {
-    files[name] = MemoryFile{};
   }
   const FileHandle handle = next_handle_++;
   open_[handle] = OpenFile{name, access};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ class MemoryFiles : public FilePort {
   uint32_t read_limit = UINT32_MAX;   // at most this many bytes per Read
   uint32_t write_limit = UINT32_MAX;  // at most this many bytes per Write
   uint32_t current_error_mode = 0;
+  // What another program does at the start of every Open (renames the file away ...).
+  std::function<void()> before_open;
 
   int open_handles() const { return static_cast<int>(open_.size()); }
 

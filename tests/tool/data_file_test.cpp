@@ -62,7 +62,16 @@ TEST(FileExistsFailureTest, FailedCloseOfTheLookupAnswersFalse) {
   EXPECT_FALSE(FileExists(files, kDataFileName));
 }
 
-TEST_F(DataFileTest, OpenAfterExistingFileLeavesAlreadyExistsAndIsNoFailure) {
+// Both attempts open an existing file only: a missing one is "File not found", nothing created.
+TEST_F(DataFileTest, OpenOfAMissingFileRaisesFileNotFoundAndCreatesNothing) {
+  data.OpenDataFile(kDataFileName);
+  EXPECT_FALSE(data.is_open());
+  EXPECT_EQ(errors.CurrentErrorNumber(), 53);
+  EXPECT_EQ(files.calls, (std::vector<std::string>{"Open MYSTIC.DAT rw", "Open MYSTIC.DAT r"}));
+  EXPECT_TRUE(files.files.empty()) << "the open created a data file";
+}
+
+TEST_F(DataFileTest, OpenOfAnExistingFileIsNoFailure) {
   Bytes() = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0xE8, 3, 0, 0, 9};
   data.OpenDataFile(kDataFileName);
   EXPECT_TRUE(data.is_open());

@@ -286,6 +286,31 @@ INSTANTIATE_TEST_SUITE_P(Steps, TrappedFailureTest,
                                            TrappedCase{"Close", 10, 6, 0, 51, true}),
                          [](const auto& info) { return info.param.name; });
 
+// A BBS or editor that saves by renaming the old file away and writing a new one, caught between
+// the existence test and the open: both attempts find nothing, the run ends in the trap with 53,
+// and no data file is created.
+TEST_F(RunTest, FileRenamedAwayBeforeTheOpenEndsIn53AndCreatesNothing) {
+  DataFileBytes() = FileWithCount({0x11, 0x22, 0x33, 0x44});
+  files.before_open = [this] {
+    if (files.files.contains(kDataFileName)) {
+      files.files["MYSTIC.BAK"] = files.files[kDataFileName];
+      files.files.erase(kDataFileName);
+    }
+  };
+  Run("250");
+  EXPECT_EQ(Screen(), (std::vector<std::string>{
+                          "",
+                          kBannerLine,
+                          "-=> Args specified [ 250 ] val =  250  ",
+                          "*** ABend 53 : File not found",
+                          " Dunrovik v1.0.G terminated { Err 53 } ",
+                          "",
+                      }));
+  EXPECT_EQ(ExitCode(), 53u);
+  EXPECT_FALSE(files.files.contains(kDataFileName)) << "the open created a data file";
+  EXPECT_EQ(files.files["MYSTIC.BAK"].bytes, FileWithCount({0x11, 0x22, 0x33, 0x44}));
+}
+
 TEST_F(RunTest, TrappedFailureLeavesTheFileOpenUntilTheEnd) {
   DataFileBytes() = FileWithCount({1, 0, 0, 0});
   files.FailCall(7, 38);  // the read

@@ -118,18 +118,17 @@ int FlushToDisk(int fd) {
   return fdatasync(fd) == 0 ? 0 : errno;
 }
 
-// Waits until a new file's entry in its folder is on the disk. A folder that cannot be synced
-// (EINVAL) keeps its entries by other means, so that is no failure.
-int FlushFolder(int folder) {
-  if (folder < 0) return -folder;  // the folder could not be opened: minus that errno
-  return fsync(folder) == 0 || errno == EINVAL ? 0 : errno;
+// Whether a walk's failure says that there is no data file at the name (as a lookup that finds
+// nothing says it), rather than that the file there is refused to the run's rights.
+bool FindsNothing(int error) {
+  return error != EACCES && error != EPERM && error != EAGAIN;
 }
 
 }  // namespace
 
 int ResolveFileName(const char* name, std::string* path) {
   struct stat status;
-  if (stat(name, &status) == 0) {
+  if (lstat(name, &status) == 0) {
     *path = name;
     return 0;
   }
@@ -154,16 +153,22 @@ bool PosixFilePort::Fail(int error_number) {
   return false;
 }
 
+// The existence test walks to the file as the open does, with the same rights: a name whose way
+// ends nowhere is not found; one that those rights may not follow or open is found, and the open
+// then reports the refusal.
 FindHandle PosixFilePort::FindFirst(const char* name, FindData* found) {
   std::string path;
-  struct stat status;
+  HeldFile held;
   int error = ResolveFileName(name, &path);
-  if (error == 0 && stat(path.c_str(), &status) != 0) error = errno;
-  if (error != 0) {
+  if (error == 0) error = HoldFile(AT_FDCWD, path, &held);
+  struct stat status;
+  if (error == 0 && fstat(held.file, &status) != 0) error = errno;
+  if (error != 0 && FindsNothing(error)) {
     Fail(error);
     return kInvalidFindHandle;
   }
-  found->attributes = S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
+  found->attributes =
+      error == 0 && S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
   found_name_ = name;
   found_path_ = path;
   return ++finds_issued_;
@@ -175,12 +180,13 @@ bool PosixFilePort::FindClose(FindHandle find) {
   return false;
 }
 
-std::string PosixFilePort::OpenPath(const char* name) {
+int PosixFilePort::OpenPath(const char* name, std::string* path) {
   struct stat status;
-  if (found_name_ == name && stat(found_path_.c_str(), &status) == 0) return found_path_;
-  std::string path;
-  if (ResolveFileName(name, &path) == 0) return path;
-  return name;
+  if (found_name_ == name && lstat(found_path_.c_str(), &status) == 0) {
+    *path = found_path_;
+    return 0;
+  }
+  return ResolveFileName(name, path);
 }
 
 FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
@@ -191,13 +197,15 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   retry_.Reset();
   retry_name_.clear();
   if (held.folder < 0) {
-    if (const int error = HoldFile(AT_FDCWD, OpenPath(name), &held)) return OpenFailed(error);
+    std::string path;
+    int error = OpenPath(name, &path);
+    if (error == 0) error = HoldFile(AT_FDCWD, path, &held);
+    if (error != 0) return OpenFailed(error);  // gone since the existence test: nothing created
   }
   int fd = -1;
-  bool existed = false;
   const int flags = (writing ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
   uint32_t refusal = 0;  // EWOULDBLOCK (another process's lease) is a sharing violation too
-  if (const int error = OpenHeldFile(&held, flags, &fd, &existed)) {
+  if (const int error = OpenHeldFile(&held, flags, &fd)) {
     refusal = WindowsCodeFromErrno(error);
   } else {
     refusal = HoldExclusively(fd, access);
@@ -210,24 +218,17 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   }
   MakeBlocking(fd);
   leased_.push_back(fd);
-  // A folder is flushed through a descriptor that can read it; an O_PATH one cannot be flushed.
-  if (!existed) {
-    const int folder = openat(held.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    new_files_.push_back({fd, folder >= 0 ? folder : -errno});
-  }
-  last_error_ = existed ? kWindowsAlreadyExists : 0;  // as an OPEN_ALWAYS open reports it
+  last_error_ = 0;
   return fd;
 }
 
 FileHandle PosixFilePort::OpenSharedReadOnly(const char* name) {
+  std::string path;
   HeldFile held;
-  if (const int error = HoldFile(AT_FDCWD, OpenPath(name), &held)) return OpenFailed(error);
-  if (held.file < 0) return OpenFailed(ENOENT);  // gone since the lookup: nothing is created
   int fd = -1;
-  bool existed = false;
-  if (const int error = OpenHeldFile(&held, O_RDONLY | O_NOCTTY | O_NONBLOCK, &fd, &existed)) {
-    return OpenFailed(error);
-  }
+  int error = OpenPath(name, &path);
+  if (error == 0) error = WalkAndOpen(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_NONBLOCK, &held, &fd);
+  if (error != 0) return OpenFailed(error);  // a name without an entry: nothing is created
   last_error_ = 0;
   return fd;
 }
@@ -238,7 +239,6 @@ FileHandle PosixFilePort::OpenFailed(int error_number) {
 }
 
 void PosixFilePort::KeepForRetry(const char* name, HeldFile* held) {
-  if (held->file < 0) return;  // nothing judged to keep: a new file is judged afresh
   retry_ = std::move(*held);
   retry_name_ = name;
 }
@@ -324,7 +324,6 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
   const WriteResult result = WriteAll(Fd(file), source, count);
   int error = result.error;
   if (error == 0 && result.written == count) error = FlushToDisk(Fd(file));
-  if (error == 0 && result.written == count) error = FlushNewFilesFolder(Fd(file));
   if ((error != 0 || result.written < count) && PutBack(Fd(file), replaced, result.written)) {
     FlushToDisk(Fd(file));             // the old bytes too; the first failure is the one reported
     return error == 0 || Fail(error);  // nothing of the new bytes is left: 0 transferred
@@ -333,24 +332,9 @@ bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
   return error == 0 || Fail(error);
 }
 
-int PosixFilePort::FlushNewFilesFolder(int fd) {
-  const auto created = std::ranges::find(new_files_, fd, &NewFile::fd);
-  if (created == new_files_.end()) return 0;
-  const int error = FlushFolder(created->folder);
-  if (error != 0) return error;
-  close(created->folder);
-  new_files_.erase(created);
-  return 0;
-}
-
 bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
   std::erase(leased_, Fd(file));
-  const auto created = std::ranges::find(new_files_, Fd(file), &NewFile::fd);
-  if (created != new_files_.end()) {
-    if (created->folder >= 0) close(created->folder);
-    new_files_.erase(created);
-  }
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;

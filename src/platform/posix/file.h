@@ -9,15 +9,14 @@
 //   holds a lock, and make every other locker fail while the tool holds the file.
 // Lookups go by exact name first and then case-insensitively, as installations on Linux often keep
 // the data file in lower case.
-// The way to the file is walked and judged before anything is opened (see file_walk.h): a symbolic
-// link on the way is followed only when it belongs to the user the tool runs as, to root, or to
-// the owner of the file at the end (on a filesystem that does not keep owners, only to a file on
-// the same filesystem), and a file with more than one name only when it belongs to the owner of
-// the folder holding the name used and no one else may write that folder. So whoever can change a
-// BBS folder cannot turn a run as root against a file that user could not write. Anything else is
-// refused as access denied. A write of the count is all or nothing: it is on the disk when the
-// write reports success (for a file the port created, its folder entry too), and a write that fails
-// part way, or whose flush fails, leaves the file's bytes and length as they were. Only a regular
+// The existence test, the walk and the open act with the rights of those who may write the BBS
+// folder (see file_rights.h and file_walk.h): a run as root switches the file system user and
+// group to theirs, so whoever can change a BBS folder cannot turn a run as root against a file
+// that those users could not open themselves. Rights that cannot be taken, and whatever the walk
+// refuses, are refused as access denied. Nothing is ever created: both opens open an existing
+// file only, and a file gone since the existence test is not found. A write of the count is all or
+// nothing: it is on the disk when the write reports success, and a write that fails part way, or
+// whose flush fails, leaves the file's bytes and length as they were. Only a regular
 // file is opened: for a FIFO, device or socket Open hands out a descriptor that stands for it
 // without opening it, which FileType tells apart and which reads and writes nothing. A regular file
 // without any write bit is read-only for every user, root included, as the read-only attribute is
@@ -53,8 +52,8 @@ class PosixFilePort : public FilePort {
   bool FindClose(FindHandle find) override;
 
   FileHandle Open(const char* name, FileAccess access) override;
-  // The same lookup and walk as Open, then O_RDONLY | O_NONBLOCK: no lease, flock or lock, and a
-  // lease another program holds refuses the open at once (a sharing violation) instead of holding
+  // The same lookup, walk and rights as Open, then O_RDONLY | O_NONBLOCK: no lease, flock or lock;
+  // a lease another program holds refuses the open at once (a sharing violation) instead of holding
   // it until the lease is given up. A name without an entry is not found.
   FileHandle OpenSharedReadOnly(const char* name) override;
   uint32_t FileType(FileHandle file) override;
@@ -76,31 +75,23 @@ class PosixFilePort : public FilePort {
   void KeepForRetry(const char* name, HeldFile* held);
   template <typename Step>
   bool TransferAll(uint32_t count, uint32_t* transferred, Step step);
-  // The path that Open uses for `name`: the entry FindFirst found for it, else the entry the
-  // lookup finds now, else the name itself (a new file).
-  std::string OpenPath(const char* name);
-  // Flushes the folder of a file this port created, once, after the file's first flushed write.
-  // Returns 0 or the errno.
-  int FlushNewFilesFolder(int fd);
-
-  struct NewFile {
-    int fd;      // the created file
-    int folder;  // its folder, opened for reading; minus the errno when that failed
-  };
+  // The path that Open uses for `name`: the entry FindFirst found for it while it is there, else
+  // the entry the lookup finds now. Returns 0, or the errno (ENOENT when there is none).
+  int OpenPath(const char* name, std::string* path);
 
   uint32_t last_error_ = 0;
   FindHandle finds_issued_ = 0;
-  std::string found_name_;          // the name of the last successful FindFirst
-  std::string found_path_;          // and the entry it found
-  std::vector<int> leased_;         // open descriptors that may hold a lease
-  HeldFile retry_;                  // the file of the last refused read-write open
-  std::string retry_name_;          // and the name it was opened by
-  std::vector<NewFile> new_files_;  // created files whose folder is not flushed yet
+  std::string found_name_;   // the name of the last successful FindFirst
+  std::string found_path_;   // and the entry it found
+  std::vector<int> leased_;  // open descriptors that may hold a lease
+  HeldFile retry_;           // the file of the last refused read-write open
+  std::string retry_name_;   // and the name it was opened by
 };
 
 // Looks `name` up: the exact name, else the single directory entry (of the name's directory) that
-// matches it ignoring ASCII letter case; among several, the one first in byte order. Returns 0 and
-// the path, or the errno of the failure (ENOENT when nothing matches).
+// matches it ignoring ASCII letter case; among several, the one first in byte order. Only names
+// are looked at (an entry is found without following it). Returns 0 and the path, or the errno of
+// the failure (ENOENT when nothing matches).
 int ResolveFileName(const char* name, std::string* path);
 
 }  // namespace dunrovik

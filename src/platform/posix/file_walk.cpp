@@ -46,10 +46,13 @@ int OpenStep(int folder, const std::string& name, StepOpen step_open) {
   return openat(folder, name.c_str(), kHoldFlags);
 }
 
-// Filesystems that do not keep an owner per file in the kernel: FUSE (ntfs-3g, bindfs, sshfs,
-// virtiofs), CIFS and SMB2, 9p, vboxsf, and FAT, exFAT and NTFS, whose owners come from mount
-// options. The owner of a link there tells nothing about who made it.
-bool OwnersAreMadeUp(int fd) {
+// How a filesystem keeps owners: in the kernel per file; made up (FUSE: ntfs-3g, bindfs, sshfs,
+// virtiofs; CIFS and SMB2, 9p, vboxsf; FAT, exFAT and NTFS, whose owners come from mount options),
+// where the owner of a link tells nothing about who made it; or taken from layers that may make
+// them up (overlay), where the owners shown count but the layers' own rule holds as well.
+enum class Owners { kKept, kMadeUp, kLayered };
+
+Owners OwnersOf(int fd) {
   constexpr uint32_t kMadeUpOwners[] = {
       0x65735546,  // FUSE
       0xFF534D42,  // CIFS
@@ -61,10 +64,13 @@ bool OwnersAreMadeUp(int fd) {
       0x2011BAB0,  // exFAT
       0x5346544E,  // NTFS, NTFS3
   };
+  constexpr uint32_t kOverlay = 0x794C7630;
   struct statfs filesystem;
-  if (fstatfs(fd, &filesystem) != 0) return true;  // unknown: judged the stricter way
-  return std::ranges::find(kMadeUpOwners, static_cast<uint32_t>(filesystem.f_type)) !=
-         std::end(kMadeUpOwners);
+  if (fstatfs(fd, &filesystem) != 0) return Owners::kMadeUp;  // unknown: judged the stricter way
+  const auto type = static_cast<uint32_t>(filesystem.f_type);
+  if (type == kOverlay) return Owners::kLayered;
+  return std::ranges::find(kMadeUpOwners, type) != std::end(kMadeUpOwners) ? Owners::kMadeUp
+                                                                           : Owners::kKept;
 }
 
 // Puts the names of `path` in front of the names still to walk, in their order.
@@ -97,53 +103,75 @@ void Replace(int* fd, int replacement) {
   *fd = replacement;
 }
 
-// A link met on the way: its owner, and on a filesystem whose owners are made up, its
-// filesystem, which the walk must then not leave.
+// A link met on the way: its owner, how its filesystem keeps owners, and that filesystem.
 struct LinkMet {
   uid_t owner = 0;
-  bool confined = false;
+  Owners owners = Owners::kKept;
   dev_t device = 0;
+  bool confined() const { return owners != Owners::kKept; }
 };
 
-// The walk's state: the folder reached, the names still to walk, the links met.
+// The walk's state: the folder reached, the names still to walk, the links met, and what its
+// first step found at the name (the entry itself, which the rights were chosen for).
 struct Walk {
   int folder = -1;
   std::deque<std::string> names;
   std::vector<LinkMet> links;
+  int steps = 0;
+  struct stat entry = {};
 };
 
-// Takes one step: the next name in the walk's folder. A link puts its target's names in front
-// (from the root for an absolute target); a folder becomes the walk's folder; the last name ends
-// the walk in `held`. Returns 0, or the errno that ends the walk.
+// Whether a step may be on its filesystem: after a link on a filesystem that does not keep
+// owners, off that filesystem only a folder that everyone may search, or a link (judged itself).
+bool StaysConfined(const Walk& walk, const struct stat& status, bool last) {
+  for (const LinkMet& link : walk.links) {
+    if (!link.confined() || status.st_dev == link.device || S_ISLNK(status.st_mode)) continue;
+    if (last || !S_ISDIR(status.st_mode) || (status.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
+// Follows the link `fd` (with `status`): puts its target's names in front, from the root for an
+// absolute target. Returns 0 or the errno that ends the walk.
+int FollowLink(Walk* walk, int fd, const struct stat& status) {
+  std::string target;
+  const int error =
+      static_cast<int>(walk->links.size()) >= kLinkHopLimit ? ELOOP : ReadHeldLink(fd, &target);
+  const Owners owners = OwnersOf(fd);
+  close(fd);
+  if (error != 0) return error;
+  walk->links.push_back({status.st_uid, owners, status.st_dev});
+  if (target.starts_with('/')) {
+    Replace(&walk->folder, open("/", kHoldFlags | O_DIRECTORY));
+    struct stat root;
+    if (walk->folder < 0 || fstat(walk->folder, &root) != 0) return errno;
+    if (!StaysConfined(*walk, root, false)) return EACCES;
+  }
+  PushNames(target, &walk->names);
+  return walk->names.empty() ? ENOENT : 0;  // a link to a folder itself is no data file
+}
+
+// Takes one step: the next name in the walk's folder. A link puts its target's names in front; a
+// folder becomes the walk's folder; the last name ends the walk in `held`. Returns 0, or the
+// errno that ends the walk (ENOENT for a name without an entry: nothing is created).
 int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   const std::string name = walk->names.front();
   walk->names.pop_front();
   const bool last = walk->names.empty();
   const int fd = OpenStep(walk->folder, name, step_open);
-  if (fd < 0) {
-    if (errno != ENOENT || !last || !walk->links.empty()) return errno;
-    held->name = name;  // no entry: one may be created here
-    return 0;
-  }
+  if (fd < 0) return errno;
   struct stat status;
   if (fstat(fd, &status) != 0) {
     const int error = errno;
     close(fd);
     return error;
   }
-  if (S_ISLNK(status.st_mode)) {
-    std::string target;
-    const int error =
-        static_cast<int>(walk->links.size()) >= kLinkHopLimit ? ELOOP : ReadHeldLink(fd, &target);
-    const bool confined = OwnersAreMadeUp(fd);
+  if (walk->steps++ == 0) walk->entry = status;
+  if (!StaysConfined(*walk, status, last)) {
     close(fd);
-    if (error != 0) return error;
-    walk->links.push_back({status.st_uid, confined, status.st_dev});
-    if (target.starts_with('/')) Replace(&walk->folder, open("/", kHoldFlags | O_DIRECTORY));
-    if (walk->folder < 0) return errno;
-    PushNames(target, &walk->names);
-    return walk->names.empty() ? ENOENT : 0;  // a link to a folder itself is no data file
+    return EACCES;
   }
+  if (S_ISLNK(status.st_mode)) return FollowLink(walk, fd, status);
   if (!last) {
     Replace(&walk->folder, fd);
     return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
@@ -153,11 +181,11 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   return 0;
 }
 
-// Whether the link may lead to `file`: on a filesystem whose owners are made up, only when the
-// file is on that filesystem; elsewhere when it belongs to the runner, to root or to the file's
-// owner.
+// Whether the link may lead to `file` where the rights are the runner's own: when it belongs to
+// the runner, to root or to the file's owner; on a filesystem whose owners are made up that
+// tells nothing, and only the confinement holds.
 bool MayLead(const LinkMet& link, const struct stat& file) {
-  if (link.confined) return link.device == file.st_dev;
+  if (link.owners == Owners::kMadeUp) return true;
   return link.owner == geteuid() || link.owner == 0 || link.owner == file.st_uid;
 }
 
@@ -168,68 +196,48 @@ bool NamedByTheFoldersOwner(const struct stat& file, const struct stat& folder) 
   return file.st_uid == folder.st_uid && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The rule for the links met on the way and for a file with more than one name.
-int Judge(const std::vector<LinkMet>& links, const HeldFile& held) {
-  if (held.file < 0) return 0;
+// What the kernel does not judge: a confined link's file stays on the link's filesystem; with the
+// runner's own rights, the link rules and the rule for a file with more than one name.
+int Judge(const Walk& walk, const HeldFile& held) {
   struct stat file;
   struct stat folder;
   if (fstat(held.file, &file) != 0 || fstat(held.folder, &folder) != 0) return errno;
-  for (const LinkMet& link : links) {
-    if (!MayLead(link, file)) return EACCES;
+  for (const LinkMet& link : walk.links) {
+    if (link.confined() && link.device != file.st_dev) return EACCES;
+    if (!held.rights.switched && !MayLead(link, file)) return EACCES;
   }
-  if (S_ISREG(file.st_mode) && file.st_nlink > 1 && !NamedByTheFoldersOwner(file, folder)) {
+  if (!held.rights.switched && S_ISREG(file.st_mode) && file.st_nlink > 1 &&
+      !NamedByTheFoldersOwner(file, folder)) {
     return EACCES;
   }
   return 0;
 }
 
-// True when no one but the running user and root may change the entries of `folder`.
-bool OnlyTheRunnerChanges(int folder) {
-  struct stat status;
-  return fstat(folder, &status) == 0 && (status.st_uid == geteuid() || status.st_uid == 0) &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// Walks `name` from `folder` with `rights` into `held`; `entry` gets what the first step found.
+int WalkWithRights(int folder, const std::string& name, const FileRights& rights,
+                   StepOpen step_open, HeldFile* held, struct stat* entry) {
+  held->Reset();
+  held->rights = rights;
+  RightsSwitch rights_switch;
+  if (const int error = rights_switch.Take(rights)) return error;
+  Walk walk;
+  walk.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (walk.folder < 0) return errno;
+  PushNames(name, &walk.names);
+  int error = 0;
+  while (error == 0 && !walk.names.empty()) error = Step(&walk, step_open, held);
+  held->folder = walk.folder;
+  if (error == 0) error = Judge(walk, *held);
+  if (rights_switch.GiveBack() != 0 && error == 0) error = EPERM;
+  *entry = walk.entry;
+  return error;
 }
 
-// Opens the held file again by its name in its folder, for a system without /proc.
-int OpenByName(const HeldFile& held, int flags) {
-  if (!OnlyTheRunnerChanges(held.folder)) {
-    errno = EACCES;
-    return -1;
-  }
-  return openat(held.folder, held.name.c_str(), flags | O_NOFOLLOW);
-}
-
-bool SameFile(int first, int second) {
-  struct stat a;
-  struct stat b;
-  return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
-// Opens the judged file through its O_PATH descriptor. Anything but a regular file or a folder
-// is not opened: a copy of the O_PATH descriptor stands for it. A regular file that no one may
-// write is refused for writing, to root too.
-int Reopen(const HeldFile& held, int flags, int* fd) {
-  struct stat status;
-  if (fstat(held.file, &status) != 0) return errno;
-  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    *fd = fcntl(held.file, F_DUPFD_CLOEXEC, 0);
-    return *fd < 0 ? errno : 0;
-  }
-  if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(status.st_mode) &&
-      (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    return EACCES;
-  }
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", held.file);
-  *fd = open(path, flags | O_CLOEXEC);
-  if (*fd < 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
-    *fd = OpenByName(held, flags | O_CLOEXEC);
-  }
-  if (*fd < 0) return errno;
-  if (SameFile(*fd, held.file)) return 0;
-  Replace(fd, -1);  // another file took the name meanwhile
-  return EAGAIN;
+// Splits `path` into the folders before its last name ("" for none) and that name.
+void SplitLastName(const std::string& path, std::string* folders, std::string* name) {
+  const size_t slash = path.find_last_of('/');
+  *folders = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -240,6 +248,7 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
   folder = other.folder;
   file = other.file;
   name = std::move(other.name);
+  rights = other.rights;
   other.folder = other.file = -1;
   return *this;
 }
@@ -248,35 +257,37 @@ void HeldFile::Reset() {
   Replace(&folder, -1);
   Replace(&file, -1);
   name.clear();
+  rights = {};
 }
 
+// The rights are chosen for the entry at the name as it is now, and the walk's first step must
+// find an entry that asks for the same rights; one that changed meanwhile is walked again once.
 int HoldFile(int start, const std::string& path, HeldFile* held, StepOpen step_open) {
   held->Reset();
-  Walk walk;
-  walk.folder = openat(start, path.starts_with('/') ? "/" : ".", kHoldFlags | O_DIRECTORY);
-  if (walk.folder < 0) return errno;
-  PushNames(path, &walk.names);
-  int error = walk.names.empty() ? ENOENT : 0;
-  while (error == 0 && !walk.names.empty()) error = Step(&walk, step_open, held);
-  held->folder = walk.folder;
-  if (error == 0) error = Judge(walk.links, *held);
+  std::string folders;
+  std::string name;
+  SplitLastName(path, &folders, &name);
+  if (name.empty() || name == "." || name == "..") return ENOENT;
+  const int folder =
+      openat(start, folders.empty() ? "." : folders.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  int error = EAGAIN;
+  for (int attempt = 0; attempt < 2 && error == EAGAIN; ++attempt) {
+    struct stat folder_status;
+    struct stat entry;
+    if (fstat(folder, &folder_status) != 0 ||
+        fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = errno;
+      break;
+    }
+    const FileRights rights = ChooseRights(folder, folder_status, entry);
+    struct stat walked;
+    error = WalkWithRights(folder, name, rights, step_open, held, &walked);
+    if (error == 0 && ChooseRights(folder, folder_status, walked) != rights) error = EAGAIN;
+  }
+  close(folder);
   if (error != 0) held->Reset();
   return error;
-}
-
-int OpenHeldFile(HeldFile* held, int flags, int* fd, bool* existed) {
-  *existed = held->file >= 0;
-  if (*existed) return Reopen(*held, flags, fd);
-  *fd = openat(held->folder, held->name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (*fd >= 0) return 0;
-  if (errno != EEXIST) return errno;
-  // Another process created the name first: what it made is judged like any found file.
-  HeldFile found;
-  if (const int error = HoldFile(held->folder, held->name, &found)) return error;
-  if (found.file < 0) return EAGAIN;  // gone again: another process is changing the entry
-  *held = std::move(found);
-  *existed = true;
-  return Reopen(*held, flags, fd);
 }
 
 }  // namespace dunrovik

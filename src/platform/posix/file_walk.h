@@ -1,21 +1,27 @@
 // The way from a name to the data file, walked one name at a time and judged before anything is
-// opened for reading or writing.
+// opened for reading or writing, with the rights of those who may write the folder that holds
+// the name (see file_rights.h): for a run as root the file system user and group are switched to
+// theirs for the walk and again for the open, so the kernel judges every folder on the way and
+// the open's access mode as those users.
 //
 // Each step opens one name relative to the folder reached so far, without following it, as an
 // O_PATH descriptor (which reads nothing, breaks no lease and opens no device). A symbolic link met
 // on the way, at the end or as a folder on the way to a link's target, is read through its own
-// descriptor and its target walked in turn, up to the kernel's limit of 40 links. The file reached
-// at the end is judged on its own fstat:
-// - every link met belongs to the user the tool runs as, to root, or to the owner of that file (the
-//   kernel's protected-symlinks rule, here in every folder and for every link);
-//   but on a filesystem that does not keep owners (FUSE, CIFS, 9p, FAT ...: see file_walk.cpp),
-//   where any link may seem to be root's, a link leads only to a file on its own filesystem;
-// - a regular file with more than one name belongs to the owner of the folder that holds the name
-//   used, and no one else may write that folder (so a hard link that another user made to a file
-//   of root's is refused, whatever the kernel's protected-hardlinks setting).
+// descriptor and its target walked in turn, up to the kernel's limit of 40 links. What the kernel
+// cannot judge is judged here:
+// - on a filesystem that does not keep owners (FUSE, CIFS, 9p, FAT ...; and overlays, whose
+//   layers may be such: see file_walk.cpp), the owners shown tell nothing about who made a link,
+//   so a link there leads only to a file on its own filesystem, and off it only through folders
+//   that everyone may search;
+// - where the rights are the runner's own (a run as another user, or root's in a root-owned folder
+//   no one else may write), every link met belongs to the runner, to root or to the owner of the
+//   file at the end (but on a filesystem that does not keep owners only the rule above holds),
+//   and a regular file with more than one name belongs to the owner of the folder that holds the
+//   name used, and no one else may write that folder.
 // Only then is the file opened with the real access mode, through the same descriptor
 // (/proc/self/fd), so what is opened is what was judged. Nothing but a regular file is opened
-// for reading or writing: a FIFO, device or socket is never opened at all.
+// for reading or writing: a FIFO, device or socket is never opened at all. Nothing is ever
+// created: a name without an entry is not found.
 // The steps use openat2 where it serves; where the kernel lacks it or a sandbox's filter refuses
 // it, openat with O_NOFOLLOW, which the judging makes just as safe.
 #pragma once
@@ -24,6 +30,8 @@
 
 #include <string>
 #include <utility>
+
+#include "platform/posix/file_rights.h"
 
 namespace dunrovik {
 
@@ -46,27 +54,33 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
   void Reset();
 
-  int folder = -1;   // O_PATH descriptor of the folder that holds `name`
-  std::string name;  // the last name of the walk
-  int file = -1;     // O_PATH descriptor of the judged file; -1 when `name` has no entry yet
+  int folder = -1;    // O_PATH descriptor of the folder that holds `name`
+  std::string name;   // the last name of the walk
+  int file = -1;      // O_PATH descriptor of the judged file
+  FileRights rights;  // the rights it was walked with, and is opened with
 };
 
-// Walks `path` from the folder `start` (a descriptor, or AT_FDCWD). Returns 0 and the held file;
-// with no entry at the end (`file` -1) only when no link was followed, so nothing is ever created
-// through a link. Else EACCES for a refused link or hard link, ENOENT, ELOOP beyond the hop limit,
-// or the errno of the failed step.
+// Walks `path` from the folder `start` (a descriptor, or AT_FDCWD) with the rights of the writers
+// of the folder that holds its last name (the folders before it are the caller's choice, opened
+// as the runner). Returns 0 and the held file; else EACCES for a refused link, hard link, folder
+// or file, EPERM when the rights cannot be taken or given back, ENOENT (also for a name without
+// an entry), ELOOP beyond the hop limit, EAGAIN when the entry keeps changing what rights it
+// needs, or the errno of the failed step.
 int HoldFile(int start, const std::string& path, HeldFile* held,
              StepOpen step_open = StepOpen::kKernelChecked);
 
 // Opens the held file with `flags` (access mode and open flags, never O_CREAT) through its own
-// descriptor. Anything but a regular file or a folder is not opened: `fd` is then a copy of its
-// O_PATH descriptor, which tells its type and reads and writes nothing. A regular file without
-// any write bit is refused for writing (EACCES), also to root. Where /proc is not mounted the name
-// is opened again in its folder instead, but only in a folder that no one but the running user and
-// root may change; elsewhere that is refused (EACCES), as the judged file could not be told from
-// one swapped in. A held name without an entry is created (exclusively); when another process
-// created it first (EEXIST), the new entry is held and judged like any other, then opened. Returns
-// 0 and the descriptor, with `existed` false for a new file, else the errno.
-int OpenHeldFile(HeldFile* held, int flags, int* fd, bool* existed);
+// descriptor, with the rights it was walked with. Anything but a regular file or a folder is not
+// opened: `fd` is then a copy of its O_PATH descriptor, which tells its type and reads and writes
+// nothing. A regular file without any write bit is refused for writing (EACCES), also to root.
+// Where /proc is not mounted the name is opened again in its folder instead, but only in a folder
+// that no one but the running user and root may change; elsewhere that is refused (EACCES), as the
+// judged file could not be told from one swapped in. Returns 0 and the descriptor, else the errno
+// (EPERM when the rights cannot be taken or given back).
+int OpenHeldFile(HeldFile* held, int flags, int* fd);
+
+// The walk and the open of a run in one: HoldFile, then OpenHeldFile with `flags`. For a request
+// that must find and open the data file exactly as a run does (read-only, say).
+int WalkAndOpen(int start, const std::string& path, int flags, HeldFile* held, int* fd);
 
 }  // namespace dunrovik

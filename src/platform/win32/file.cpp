@@ -129,12 +129,12 @@ bool Win32Files::FindClose(FindHandle find) {
 }
 
 FileHandle Win32Files::Open(const char* name, FileAccess access) {
-  // Inheritable handle, no security descriptor; no sharing while the file is open. A missing file
-  // is created, but never through a link: the first open takes a reparse point itself instead of
-  // what it leads to, and only a handle that is no reparse point is kept as the data file. A link
-  // is then opened again, followed, and only when what it leads to exists.
+  // Inheritable handle, no security descriptor; no sharing while the file is open. Only an
+  // existing file is opened, never created: a file gone since the existence test is not found.
+  // The first open takes a reparse point itself instead of what it leads to, and only a handle
+  // that is no reparse point is kept as the data file; a link is then opened again, followed.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE file = CreateFileA(name, DesiredAccess(access), 0, &inheritable, OPEN_ALWAYS,
+  HANDLE file = CreateFileA(name, DesiredAccess(access), 0, &inheritable, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file != INVALID_HANDLE_VALUE && HandleIsReparsePoint(file)) {
     CloseHandle(file);

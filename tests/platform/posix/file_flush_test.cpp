@@ -1,8 +1,9 @@
-// The file port under kernel filters: the count's flush to the disk (and a new file's folder's)
-// seen from outside, and a walk to the data file where openat2 is refused (as kernels without it
-// and container sandboxes refuse it). A seccomp filter stops the process at the flush so the test
-// can look at the file, then answers the flush as the kernel would, or with a failure. User-mode
-// emulation runs no seccomp filters, so these tests are built for native builds only.
+// The file port under kernel filters: the count's flush to the disk seen from outside, the data
+// file renamed away while the open is held, and a walk to the data file where openat2 is refused
+// (as kernels without it and container sandboxes refuse it). A seccomp filter stops the process at
+// the flush or the open so the test can look at the file or change the folder, then answers the
+// call as the kernel would, or with a failure. User-mode emulation runs no seccomp filters, so
+// these tests are built for native builds only.
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -17,27 +18,33 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "errors/error_state.h"
+#include "fakes/fake_process.h"
 #include "platform/posix/file.h"
 #include "platform/posix/test_support.h"
+#include "tool/data_file.h"
 
 namespace dunrovik {
 namespace {
 
-// Installs a filter that answers the system call `number` with `action`; returns the filter's
+// Installs a filter that answers the system calls `numbers` with `action`; returns the filter's
 // listener descriptor for SECCOMP_RET_USER_NOTIF, else 0; -1 on failure. Threads started before
 // are not filtered.
-int Filter(long number, uint32_t action) {
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, action),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog filter = {static_cast<unsigned short>(std::size(program)), program};
+int Filter(std::initializer_list<long> numbers, uint32_t action) {
+  std::vector<sock_filter> program = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const long number : numbers) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
   const unsigned flags = action == SECCOMP_RET_USER_NOTIF ? SECCOMP_FILTER_FLAG_NEW_LISTENER : 0;
   return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &filter));
@@ -126,7 +133,7 @@ TEST_P(PosixFileFlushTest, TheCountIsOnTheDiskBeforeTheWriteReports) {
         seen = AnswerTheFlushes(fds[0], fds[1], done[0], answer);
       }
     });
-    const int listener = Filter(SYS_fdatasync, SECCOMP_RET_USER_NOTIF);
+    const int listener = Filter({SYS_fdatasync}, SECCOMP_RET_USER_NOTIF);
     PosixFilePort port;
     const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
     const int fds[2] = {listener, static_cast<int>(file)};
@@ -149,45 +156,31 @@ TEST_P(PosixFileFlushTest, TheCountIsOnTheDiskBeforeTheWriteReports) {
 INSTANTIATE_TEST_SUITE_P(Flushes, PosixFileFlushTest, testing::ValuesIn(kFlushCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
-// ---- a new file's folder ----
+// ---- the data file renamed away between the existence test and the open ----
 
-struct FolderFlushCase {
-  const char* title;
-  int answer;          // the folder flush's failure; 0: the kernel's own flush runs
-  const char* report;  // what the flush was asked of and what the write reports
-  size_t length;       // the file's length after the run: 13 with the count, 0 as created
-};
-
-// The new entry is on the disk before the write reports; a folder that cannot be flushed
-// (EINVAL) is no failure, a failed flush is the write's and takes the count out again.
-const FolderFlushCase kFolderFlushCases[] = {
-    {"flushed", 0, "folder flushed, write:1 code:0", 13},
-    {"cannot_be_synced", EINVAL, "folder flushed, write:1 code:0", 13},
-    {"write_back_failed", EIO, "folder flushed, write:0 code:31", 0},
-};
-
-void PrintTo(const FolderFlushCase& flush, std::ostream* out) {
-  *out << flush.title;
-}
-
-// Answers the first fsync until `done` is written: whether it flushes the folder `folder`.
-std::string AnswerTheFolderFlush(int listener, int done, const std::string& folder, int answer) {
+// The thread's open of `name` (the walk's step to it) held: the first such openat or openat2 is
+// answered only after `meanwhile` ran, every other call at once. Says whether it held one.
+std::string HoldTheOpen(int listener, int done, const char* name, bool (*meanwhile)()) {
+  std::string seen = "no open held";
   seccomp_notif request;
-  if (!NextCall(listener, done, &request)) return "no folder flush, ";
-  const std::string fd = "/proc/self/fd/" + std::to_string(request.data.args[0]);
-  std::error_code error;
-  const bool of_the_folder = std::filesystem::read_symlink(fd, error) == folder;
-  Answer(listener, request, answer);
-  return of_the_folder ? "folder flushed, " : "another flushed, ";
+  while (NextCall(listener, done, &request)) {
+    const auto* path =  // the same process: its memory is ours
+        reinterpret_cast<const char*>(static_cast<uintptr_t>(request.data.args[1]));
+    if (seen == "no open held" && std::strcmp(path, name) == 0) {
+      seen = meanwhile() ? "open held, file renamed away" : "open held, rename failed";
+    }
+    Answer(listener, request, 0);
+  }
+  return seen;
 }
 
-class PosixFileFolderFlushTest : public testing::TestWithParam<FolderFlushCase> {};
-
-TEST_P(PosixFileFolderFlushTest, ANewFilesFolderIsOnTheDiskBeforeTheWriteReports) {
+// A BBS or editor that saves by renaming the old file away and writing a new one, caught between
+// the tool's existence test and its open: the open finds nothing, creates nothing and ends as a
+// failed open does, with "File not found". Both ways the walk opens its steps are held.
+TEST(PosixFileRenamedAwayTest, TheOpenCreatesNothingAndFailsWithFileNotFound) {
   TempDirectory directory;
-  const std::string folder = directory.path();
-  const int answer = GetParam().answer;
-  const ChildResult result = RunInChild([&folder, answer] {
+  WriteFile("MYSTIC.DAT", kBefore);
+  const ChildResult result = RunInChild([] {
     int channel[2];
     int done[2];
     if (pipe(channel) != 0 || pipe(done) != 0) return std::string("no pipes");
@@ -195,29 +188,29 @@ TEST_P(PosixFileFolderFlushTest, ANewFilesFolderIsOnTheDiskBeforeTheWriteReports
     std::thread supervisor([&] {
       int listener = -1;
       if (read(channel[0], &listener, sizeof listener) == sizeof listener) {
-        seen = AnswerTheFolderFlush(listener, done[0], folder, answer);
+        seen = HoldTheOpen(listener, done[0], "MYSTIC.DAT",
+                           [] { return std::rename("MYSTIC.DAT", "MYSTIC.BAK") == 0; });
       }
     });
-    const int listener = Filter(SYS_fsync, SECCOMP_RET_USER_NOTIF);
-    [[maybe_unused]] ssize_t ignored = write(channel[1], &listener, sizeof listener);
+    FakeProcess process;
+    ErrorState errors(process);
     PosixFilePort port;
-    const FileHandle file = port.Open("MYSTIC.DAT", FileAccess::kReadWrite);
-    port.SetPosition(file, 9, nullptr);
-    port.SetLastError(0);
-    const bool ok = port.Write(file, "WXYZ", 4, nullptr);
-    const std::string report =
-        "write:" + std::to_string(ok) + " code:" + std::to_string(port.GetLastError());
+    DataFileAccess data(port, errors);
+    const bool exists = FileExists(port, kDataFileName);
+    const int listener = Filter({SYS_openat, SYS_openat2}, SECCOMP_RET_USER_NOTIF);
+    [[maybe_unused]] ssize_t ignored = write(channel[1], &listener, sizeof listener);
+    data.OpenDataFile(kDataFileName);
+    const std::string report = " exists:" + std::to_string(exists) +
+                               " open:" + std::to_string(data.is_open()) +
+                               " error:" + std::to_string(errors.CurrentErrorNumber());
     ignored = write(done[1], "x", 1);
     supervisor.join();
-    port.Close(file);
     return listener < 0 ? "no filter" : seen + report;
   });
-  EXPECT_EQ(result.report, GetParam().report);
-  EXPECT_EQ(ReadFile("MYSTIC.DAT").size(), GetParam().length);
+  EXPECT_EQ(result.report, "open held, file renamed away exists:1 open:0 error:53");
+  EXPECT_FALSE(std::filesystem::exists("MYSTIC.DAT")) << "the open created a data file";
+  EXPECT_EQ(ReadFile("MYSTIC.BAK"), kBefore);
 }
-
-INSTANTIATE_TEST_SUITE_P(Flushes, PosixFileFolderFlushTest, testing::ValuesIn(kFolderFlushCases),
-                         [](const auto& info) { return std::string(info.param.title); });
 
 // ---- openat2 refused ----
 
@@ -242,7 +235,7 @@ TEST_P(PosixFileWithoutOpenat2Test, TheWalkJudgesAlike) {
   ASSERT_EQ(lchown("to_own", kUser, kUser), 0);
   const ChildResult result = RunInChild([] {
     const auto refusal = static_cast<uint32_t>(GetParam());
-    if (Filter(SYS_openat2, SECCOMP_RET_ERRNO | refusal) != 0) return std::string("no filter");
+    if (Filter({SYS_openat2}, SECCOMP_RET_ERRNO | refusal) != 0) return std::string("no filter");
     PosixFilePort port;
     std::string report;
     for (const char* name : {"to_secret", "to_own"}) {

@@ -1,5 +1,6 @@
 // The file port and the way to the data file: which links and hard links it follows, also in a
-// BBS folder that the BBS user attacks, and that the file judged is the file opened. Needs root
+// BBS folder that the BBS user attacks (where a run as root acts with the BBS user's rights), and
+// that the file judged is the file opened. Needs root
 // (CI runs as root) to give files and links to other users.
 #include "platform/posix/file.h"
 
@@ -177,6 +178,13 @@ bool MakeFolder(const std::string& name, uid_t owner) {
 constexpr char kBytes[] = "0123456789abcdef";
 constexpr char kWritten[] = "012345678WXYZdef";
 
+// Renames `from` to `to` as the BBS user, as the BBS user's `mv` does.
+bool RenameAsTheBbsUser(const char* from, const char* to) {
+  return RunAs(kUser, [from, to] {
+           return std::string(std::rename(from, to) == 0 ? "renamed" : "not renamed");
+         }).report == "renamed";
+}
+
 // What the BBS user (or the sysop) left in the BBS folder, the working folder; `top` is the
 // folder above it, which holds `bbs/`, root's `root/` (with `root/mystic.dat`, a file of root's
 // that the BBS user may not even read) and the BBS user's `attacker/`.
@@ -184,6 +192,8 @@ struct HostileCase {
   const char* title;
   bool (*arrange)(const std::string& top);
   const char* changed;  // the file under `top` that the run writes; nullptr: it is refused
+  // The file under `top` that a refused run must not open, when not root/mystic.dat.
+  const char* victim = nullptr;
 };
 
 const HostileCase kHostileCases[] = {
@@ -258,11 +268,43 @@ const HostileCase kHostileCases[] = {
        return MakeOwnFile("real.dat", kBytes, kUser, 0644) && link("real.dat", "MYSTIC.DAT") == 0;
      },
      "bbs/real.dat"},
+    // The sysop's link in the BBS folder to a file of root's: the BBS user could make the same by
+    // renaming any root link it finds (a restore with tar -xp or cp -a makes root's links too).
     {"roots_link_to_a_root_file",
      [](const std::string& top) {
        return MakeLink((top + "/root/mystic.dat").c_str(), "MYSTIC.DAT", kRoot);
      },
-     "root/mystic.dat"},
+     nullptr},
+    {"roots_link_renamed_by_the_bbs_user",
+     [](const std::string& top) {
+       return MakeLink((top + "/root/mystic.dat").c_str(), "ADMIN.LOG", kRoot) &&
+              RenameAsTheBbsUser("ADMIN.LOG", "MYSTIC.DAT");
+     },
+     nullptr},
+    // A second name of root's own link (fs.protected_hardlinks = 0, stood in for by root).
+    {"hard_link_to_roots_link",
+     [](const std::string& top) {
+       return MakeLink((top + "/root/mystic.dat").c_str(), (top + "/root/alias").c_str(), kRoot) &&
+              link((top + "/root/alias").c_str(), "MYSTIC.DAT") == 0;
+     },
+     nullptr},
+    // Root's file that the BBS user renamed into the BBS folder from a folder of its own.
+    {"roots_file_renamed_in_by_the_bbs_user",
+     [](const std::string& top) {
+       return MakeOwnFile(top + "/attacker/root.log", kBytes, kRoot, 0600) &&
+              RenameAsTheBbsUser((top + "/attacker/root.log").c_str(), "MYSTIC.DAT");
+     },
+     nullptr, "bbs/MYSTIC.DAT"},
+    // The BBS user's own file in a spool that it may not enter (root:65533 1730, as crontabs).
+    {"the_bbs_users_own_file_in_a_spool_it_cannot_enter",
+     [](const std::string& top) {
+       const std::string spool = top + "/spool";
+       return mkdir(spool.c_str(), 0700) == 0 && chown(spool.c_str(), kRoot, kOther) == 0 &&
+              chmod(spool.c_str(), 01730) == 0 &&
+              MakeOwnFile(spool + "/own.dat", kBytes, kUser, 0600) &&
+              MakeLink((spool + "/own.dat").c_str(), "MYSTIC.DAT", kUser);
+     },
+     nullptr, "spool/own.dat"},
     {"roots_link_through_the_bbs_users_data_folder",
      [](const std::string& top) {
        return MakeFolder("data", kUser) && MakeOwnFile("data/mystic.dat", kBytes, kUser, 0644) &&
@@ -291,9 +333,11 @@ class PosixFileHostileFolderTest : public PosixFileLinkTest,
 TEST_P(PosixFileHostileFolderTest, ARootRunWritesOnlyWhereTheFolderMayLead) {
   const std::string top = directory_.path();
   ASSERT_TRUE(GetParam().arrange(top));
+  const std::string victim =
+      top + "/" + (GetParam().victim != nullptr ? GetParam().victim : "root/mystic.dat");
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, (top + "/root/mystic.dat").c_str(), IN_OPEN | IN_MODIFY), 0);
+  ASSERT_GE(inotify_add_watch(watch, victim.c_str(), IN_OPEN | IN_MODIFY), 0);
   const std::string report = OpenBothWays();
   const char* changed = GetParam().changed;
   EXPECT_EQ(report, changed != nullptr ? "opened opened " : "refused:5 refused:5 ");
@@ -302,22 +346,26 @@ TEST_P(PosixFileHostileFolderTest, ARootRunWritesOnlyWhereTheFolderMayLead) {
   }
   if (changed == nullptr || std::string(changed) != "root/mystic.dat") {
     struct inotify_event events[8];
-    EXPECT_EQ(read(watch, events, sizeof events), -1) << "root's file was opened";
-    EXPECT_EQ(ReadFile(top + "/root/mystic.dat"), kBytes);
+    EXPECT_EQ(read(watch, events, sizeof events), -1) << "the refused file was opened";
+    EXPECT_EQ(ReadFile(victim), kBytes);
   }
   close(watch);
 }
 
-// Both ways of opening a step of the walk judge alike: openat2 where the kernel has it, and the
-// portable walk of kernels before it (and of systems whose filters refuse it).
+// Both ways of opening a step of the walk judge alike (in the walk, or with the rights the open
+// takes): openat2 where the kernel has it, and the portable walk of kernels before it (and of
+// systems whose filters refuse it).
 TEST_P(PosixFileHostileFolderTest, BothWaysOfOpeningTheStepsJudgeAlike) {
   ASSERT_TRUE(GetParam().arrange(directory_.path()));
   std::string path;
   ASSERT_EQ(ResolveFileName("MYSTIC.DAT", &path), 0);
   for (const StepOpen step_open : {StepOpen::kKernelChecked, StepOpen::kPortable}) {
     HeldFile held;
-    EXPECT_EQ(HoldFile(AT_FDCWD, path, &held, step_open),
-              GetParam().changed != nullptr ? 0 : EACCES);
+    int error = HoldFile(AT_FDCWD, path, &held, step_open);
+    int fd = -1;
+    if (error == 0) error = OpenHeldFile(&held, O_RDWR | O_NONBLOCK, &fd);
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(error, GetParam().changed != nullptr ? 0 : EACCES);
   }
 }
 
@@ -471,8 +519,7 @@ TEST_P(PosixFileLinkSwapTest, TheFileJudgedIsTheFileOpened) {
 
   ASSERT_TRUE(GetParam().swap());
   int fd = -1;
-  bool existed = false;
-  EXPECT_EQ(OpenHeldFile(&held, O_RDWR | O_NONBLOCK, &fd, &existed), 0);
+  EXPECT_EQ(OpenHeldFile(&held, O_RDWR | O_NONBLOCK, &fd), 0);
   struct stat opened;
   if (fd >= 0) {
     ASSERT_EQ(fstat(fd, &opened), 0);
@@ -483,53 +530,6 @@ TEST_P(PosixFileLinkSwapTest, TheFileJudgedIsTheFileOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, PosixFileLinkSwapTest, testing::ValuesIn(kSwapCases),
-                         [](const auto& info) { return std::string(info.param.title); });
-
-// ---- a creator between the look and the exclusive create ----
-
-struct CreatorCase {
-  const char* title;
-  bool (*create)();  // what another process makes at the name after the look found none
-  int error;         // what the open then gives
-};
-
-const CreatorCase kCreators[] = {
-    {"plain_file", [] { return MakeFile("MYSTIC.DAT", "created", kUser); }, 0},
-    {"strangers_link_to_a_root_file",
-     [] {
-       return MakeFile("secret", "root only", kRoot) && MakeLink("secret", "MYSTIC.DAT", kUser);
-     },
-     EACCES},
-};
-
-void PrintTo(const CreatorCase& creator, std::ostream* out) {
-  *out << creator.title;
-}
-
-class PosixFileCreatorTest : public PosixFileLinkTest,
-                             public testing::WithParamInterface<CreatorCase> {};
-
-TEST_P(PosixFileCreatorTest, WhatAnotherCreatorMadeIsJudgedLikeAnyFile) {
-  HeldFile held;
-  ASSERT_EQ(HoldFile(AT_FDCWD, "MYSTIC.DAT", &held), 0);
-  ASSERT_EQ(held.file, -1) << "the name has no entry yet";
-  ASSERT_TRUE(GetParam().create());
-  int fd = -1;
-  bool existed = false;
-  EXPECT_EQ(OpenHeldFile(&held, O_RDWR | O_NONBLOCK, &fd, &existed), GetParam().error);
-  if (GetParam().error == 0) {
-    EXPECT_TRUE(existed);
-    char bytes[7] = {};
-    EXPECT_EQ(read(fd, bytes, sizeof bytes), 7);
-    EXPECT_EQ(std::string(bytes, 7), "created");
-    close(fd);
-  } else {
-    EXPECT_EQ(fd, -1);
-    EXPECT_EQ(ReadFile("secret"), "root only");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Creators, PosixFileCreatorTest, testing::ValuesIn(kCreators),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

@@ -83,19 +83,23 @@ TEST_F(PosixFilePortTest, LooksUpInTheNamedDirectory) {
   EXPECT_EQ(port_.GetLastError(), 2u);
 }
 
-TEST_F(PosixFilePortTest, MissingNameIsNotFoundAndOpenCreatesIt) {
+// Both opens open an existing file only (OPEN_EXISTING): a missing one is not found, nothing is
+// created; an existing one opens with no code left behind.
+TEST_F(PosixFilePortTest, MissingNameIsNotFoundAndTheOpenCreatesNothing) {
   FindData found;
   EXPECT_EQ(port_.FindFirst("MYSTIC.DAT", &found), kInvalidFindHandle);
   EXPECT_EQ(port_.GetLastError(), 2u);
+  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
+    port_.SetLastError(0);
+    EXPECT_EQ(port_.Open("MYSTIC.DAT", access), kInvalidFileHandle);
+    EXPECT_EQ(port_.GetLastError(), kWindowsFileNotFound);
+  }
+  EXPECT_FALSE(std::filesystem::exists("MYSTIC.DAT"));
+  WriteFile("MYSTIC.DAT", "x");
   const FileHandle file = port_.Open("MYSTIC.DAT", FileAccess::kReadWrite);
   ASSERT_NE(file, kInvalidFileHandle);
-  EXPECT_EQ(port_.GetLastError(), 0u);  // created
+  EXPECT_EQ(port_.GetLastError(), 0u);
   EXPECT_TRUE(port_.Close(file));
-  EXPECT_TRUE(std::filesystem::exists("MYSTIC.DAT"));
-  const FileHandle again = port_.Open("MYSTIC.DAT", FileAccess::kReadWrite);
-  ASSERT_NE(again, kInvalidFileHandle);
-  EXPECT_EQ(port_.GetLastError(), kWindowsAlreadyExists);  // opened, as OPEN_ALWAYS reports it
-  EXPECT_TRUE(port_.Close(again));
 }
 
 TEST_F(PosixFilePortTest, DirectoryIsReportedAsDirectory) {

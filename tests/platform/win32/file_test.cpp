@@ -7,8 +7,12 @@
 
 #include <string>
 
+#include "errors/error_state.h"
 #include "errors/guarded_call.h"
+#include "fakes/fake_process.h"
+#include "platform/win32/import_patch.h"
 #include "platform/win32/temp_directory.h"
+#include "tool/data_file.h"
 
 namespace dunrovik {
 namespace {
@@ -24,6 +28,12 @@ class FilePortTest : public ::testing::Test {
     auto opened = GuardedSystemCall(files_, [&] { return files_.Open(name.c_str(), access); });
     if (opened.value != kInvalidFileHandle) open_.push_back(opened.value);
     return opened;
+  }
+  // MYSTIC.DAT in the test's folder, made empty: the port opens only an existing file.
+  std::string ExistingDataFile() {
+    const std::string name = dir_.Join("MYSTIC.DAT");
+    WriteWholeFile(name, "");
+    return name;
   }
   FileHandle OpenOrFail(const std::string& name, FileAccess access) {
     const FileHandle file = Open(name, access).value;
@@ -55,32 +65,79 @@ class FilePortTest : public ::testing::Test {
   std::vector<FileHandle> open_;
 };
 
-TEST_F(FilePortTest, OpenCreatesAMissingFileEmpty) {
+// Both attempts open an existing file only (OPEN_EXISTING): a missing one is not found and
+// nothing is created.
+TEST_F(FilePortTest, OpenOfAMissingFileIsNotFoundAndCreatesNothing) {
   const std::string name = dir_.Join("MYSTIC.DAT");
-  auto opened = Open(name, FileAccess::kReadWrite);
-  ASSERT_NE(opened.value, kInvalidFileHandle);
-  EXPECT_TRUE(ReadBytes(opened.value, 4).empty());
-  EXPECT_EQ(GetFileAttributesA(name.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
+    auto opened = Open(name, access);
+    EXPECT_EQ(opened.value, kInvalidFileHandle);
+    EXPECT_EQ(opened.code, kWindowsFileNotFound);
+    EXPECT_EQ(opened.error, 53);
+  }
+  EXPECT_EQ(GetFileAttributesA(name.c_str()), INVALID_FILE_ATTRIBUTES) << "a file was created";
 }
 
-TEST_F(FilePortTest, OpenOfAnExistingFileSucceedsButLeavesAlreadyExists) {
+TEST_F(FilePortTest, OpenOfAnExistingFileSucceeds) {
   const std::string name = dir_.Join("MYSTIC.DAT");
   WriteWholeFile(name, "0123456789abc");
   auto opened = Open(name, FileAccess::kReadWrite);
   EXPECT_NE(opened.value, kInvalidFileHandle);
-  EXPECT_EQ(opened.code, kWindowsAlreadyExists);
-  EXPECT_EQ(opened.error, 75);
+  EXPECT_EQ(ReadBytes(opened.value, 4), "0123");
+}
+
+// ---- the data file renamed away between the existence test and the open ----
+
+struct RenameModel {
+  std::string name;     // MYSTIC.DAT
+  std::string renamed;  // where another program renames it
+  int opens = 0;        // opens of the name
+  decltype(&CreateFileA) create = nullptr;
+};
+RenameModel rename_model;
+
+// The open held until another program (a BBS or an editor saving by renaming the old file away)
+// renamed the file: the first open of the name renames it, then goes on as the system's.
+HANDLE WINAPI RenamingCreateFileA(LPCSTR name, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE template_file) {
+  if (rename_model.name == name && rename_model.opens++ == 0) {
+    MoveFileA(rename_model.name.c_str(), rename_model.renamed.c_str());
+  }
+  return rename_model.create(name, access, share, security, disposition, flags, template_file);
+}
+
+TEST(FileRenamedAwayTest, TheOpenCreatesNothingAndFailsWithFileNotFound) {
+  TempDirectory dir;
+  rename_model = RenameModel{dir.Join("MYSTIC.DAT"), dir.Join("MYSTIC.BAK")};
+  WriteWholeFile(rename_model.name, "0123456789abc");
+  Win32Files files;
+  FakeProcess process;
+  ErrorState errors(process);
+  DataFileAccess data(files, errors);
+  const bool exists = FileExists(files, rename_model.name.c_str());
+  ImportPatch create("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(RenamingCreateFileA));
+  ASSERT_TRUE(create.patched());
+  rename_model.create = create.original<decltype(&CreateFileA)>();
+  data.OpenDataFile(rename_model.name.c_str());
+  EXPECT_TRUE(exists);
+  EXPECT_FALSE(data.is_open());
+  EXPECT_EQ(errors.CurrentErrorNumber(), 53);
+  EXPECT_EQ(rename_model.opens, 2) << "the read-write and the read-only attempt";
+  EXPECT_EQ(GetFileAttributesA(rename_model.name.c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the open created a data file";
+  EXPECT_EQ(ReadWholeFile(rename_model.renamed), "0123456789abc");
 }
 
 TEST_F(FilePortTest, OpenGivesAnInheritableHandle) {
-  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  const FileHandle file = OpenOrFail(ExistingDataFile(), FileAccess::kReadWrite);
   DWORD flags = 0;
   ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file), &flags));
   EXPECT_NE(flags & HANDLE_FLAG_INHERIT, 0u);
 }
 
 TEST_F(FilePortTest, WritesReadWriteThenRefusesWritesReadOnly) {
-  const std::string name = dir_.Join("MYSTIC.DAT");
+  const std::string name = ExistingDataFile();
   const FileHandle writable = OpenOrFail(name, FileAccess::kReadWrite);
   uint32_t written = 0;
   EXPECT_TRUE(WriteBytes(writable, "ABCDEFGHIJKLM", &written).ok());
@@ -171,7 +228,7 @@ TEST_F(FilePortTest, FindFirstOfAMissingNameFindsNothing) {
 }
 
 TEST_F(FilePortTest, FileTypeTellsADiskFileFromADevice) {
-  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  const FileHandle file = OpenOrFail(ExistingDataFile(), FileAccess::kReadWrite);
   EXPECT_EQ(files_.FileType(file), kFileTypeDisk);
   const FileHandle device = OpenOrFail("NUL", FileAccess::kReadWrite);
   EXPECT_NE(files_.FileType(device), kFileTypeDisk);
@@ -206,7 +263,7 @@ TEST_F(FilePortTest, PositionBeyondTheEndIsAllowedAndAWriteThereExtends) {
 }
 
 TEST_F(FilePortTest, HighPartOfThePositionIsPassedAndReturned) {
-  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  const FileHandle file = OpenOrFail(ExistingDataFile(), FileAccess::kReadWrite);
   int32_t high = 1;
   auto seek = Seek(file, 5, &high);
   EXPECT_TRUE(seek.ok()) << seek.code;
@@ -218,7 +275,7 @@ TEST_F(FilePortTest, HighPartOfThePositionIsPassedAndReturned) {
 }
 
 TEST_F(FilePortTest, PositionWhoseLowPartLooksLikeFailureSucceedsByItsCode) {
-  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  const FileHandle file = OpenOrFail(ExistingDataFile(), FileAccess::kReadWrite);
   int32_t high = 0;
   auto seek = Seek(file, -1, &high);  // byte offset 0xFFFFFFFF
   EXPECT_EQ(seek.value, kInvalidSetFilePointer);
@@ -227,7 +284,7 @@ TEST_F(FilePortTest, PositionWhoseLowPartLooksLikeFailureSucceedsByItsCode) {
 }
 
 TEST_F(FilePortTest, NegativePositionFails) {
-  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  const FileHandle file = OpenOrFail(ExistingDataFile(), FileAccess::kReadWrite);
   auto seek = Seek(file, -1, nullptr);  // without a high part the low part is signed
   EXPECT_EQ(seek.value, kInvalidSetFilePointer);
   EXPECT_EQ(seek.code, kWindowsNegativeSeek);
@@ -235,7 +292,7 @@ TEST_F(FilePortTest, NegativePositionFails) {
 }
 
 TEST_F(FilePortTest, CloseOfAClosedHandleIsAnInvalidHandle) {
-  const FileHandle file = OpenOrFail(dir_.Join("MYSTIC.DAT"), FileAccess::kReadWrite);
+  const FileHandle file = OpenOrFail(ExistingDataFile(), FileAccess::kReadWrite);
   open_.clear();
   EXPECT_TRUE(GuardedSystemCall(files_, [&] { return files_.Close(file); }).ok());
   auto again = GuardedSystemCall(files_, [&] { return files_.Close(file); });

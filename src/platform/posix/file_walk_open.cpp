@@ -1,0 +1,89 @@
+// The open of a held file, with the rights it was walked with: through its own descriptor, or
+// by its name where /proc is not mounted.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/posix/file_walk.h"
+
+namespace dunrovik {
+namespace {
+
+void Replace(int* fd, int replacement) {
+  if (*fd >= 0) close(*fd);
+  *fd = replacement;
+}
+
+// True when no one but the running user and root may change the entries of `folder`.
+bool OnlyTheRunnerChanges(int folder) {
+  struct stat status;
+  return fstat(folder, &status) == 0 && (status.st_uid == geteuid() || status.st_uid == 0) &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens the held file again by its name in its folder, for a system without /proc.
+int OpenByName(const HeldFile& held, int flags) {
+  if (!OnlyTheRunnerChanges(held.folder)) {
+    errno = EACCES;
+    return -1;
+  }
+  return openat(held.folder, held.name.c_str(), flags | O_NOFOLLOW);
+}
+
+bool SameFile(int first, int second) {
+  struct stat a;
+  struct stat b;
+  return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// Opens the judged file through its O_PATH descriptor. Anything but a regular file or a folder
+// is not opened: a copy of the O_PATH descriptor stands for it. A regular file that no one may
+// write is refused for writing, to root too.
+int Reopen(const HeldFile& held, int flags, int* fd) {
+  struct stat status;
+  if (fstat(held.file, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    *fd = fcntl(held.file, F_DUPFD_CLOEXEC, 0);
+    return *fd < 0 ? errno : 0;
+  }
+  if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(status.st_mode) &&
+      (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return EACCES;
+  }
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", held.file);
+  *fd = open(path, flags | O_CLOEXEC);
+  if (*fd < 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+    *fd = OpenByName(held, flags | O_CLOEXEC);
+  }
+  if (*fd < 0) return errno;
+  if (SameFile(*fd, held.file)) return 0;
+  Replace(fd, -1);  // another file took the name meanwhile
+  return EAGAIN;
+}
+
+}  // namespace
+
+int OpenHeldFile(HeldFile* held, int flags, int* fd) {
+  *fd = -1;
+  RightsSwitch rights_switch;
+  if (const int error = rights_switch.Take(held->rights)) return error;
+  const int error = Reopen(*held, flags, fd);
+  if (rights_switch.GiveBack() != 0) {
+    Replace(fd, -1);
+    return EPERM;
+  }
+  return error;
+}
+
+int WalkAndOpen(int start, const std::string& path, int flags, HeldFile* held, int* fd) {
+  *fd = -1;
+  if (const int error = HoldFile(start, path, held)) return error;
+  return OpenHeldFile(held, flags, fd);
+}
+
+}  // namespace dunrovik
