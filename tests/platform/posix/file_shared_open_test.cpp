@@ -159,23 +159,29 @@ TEST(PosixSharedOpenTest, JudgesLinksAsARunsOpenDoes) {
   constexpr uid_t kUser = 65534;
   const struct {
     const char* what;
+    uid_t folder_owner;
     uid_t link_owner;
     uid_t file_owner;
+    mode_t file_mode;
     uid_t runner;
   } kCases[] = {
-      {"the BBS user's link to root's file, run by root", kUser, kRoot, kRoot},
-      {"root's link to the BBS user's file, run by root", kRoot, kUser, kRoot},
-      {"the BBS user's link to its own file, run by it", kUser, kUser, kUser},
+      {"the BBS user's link to root's file, run by root", kRoot, kUser, kRoot, 0666, kRoot},
+      {"root's link to the BBS user's file, run by root", kRoot, kRoot, kUser, 0666, kRoot},
+      {"the BBS user's link to its own file, run by it", kRoot, kUser, kUser, 0666, kUser},
+      // A link root once made, renamed to the data file's name by the BBS user in its folder.
+      {"root's link in the BBS user's folder to root's 0600 file, run by root", kUser, kRoot, kRoot,
+       0600, kRoot},
   };
   int refused = 0;
   for (const auto& c : kCases) {
     TempDirectory directory;
     ASSERT_EQ(chmod(".", 0755), 0);
     WriteFile("file", kBytes);
-    ASSERT_EQ(chmod("file", 0666), 0);
+    ASSERT_EQ(chmod("file", c.file_mode), 0);
     ASSERT_EQ(chown("file", c.file_owner, c.file_owner), 0);
     ASSERT_EQ(symlink("file", "MYSTIC.DAT"), 0);
     ASSERT_EQ(lchown("MYSTIC.DAT", c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(chown(".", c.folder_owner, c.folder_owner), 0);
     const ChildResult result = RunInChild([&] {
       if (c.runner != kRoot &&
           (setgroups(0, nullptr) != 0 || setgid(c.runner) != 0 || setuid(c.runner) != 0)) {
@@ -193,7 +199,7 @@ TEST(PosixSharedOpenTest, JudgesLinksAsARunsOpenDoes) {
         << c.what << ": " << result.report;
     refused += result.report.starts_with("refused") ? 1 : 0;
   }
-  EXPECT_EQ(refused, 1);  // the first case only: both answers occur
+  EXPECT_EQ(refused, 2);  // the first and the last case: both answers occur
 }
 
 }  // namespace
