@@ -1,8 +1,8 @@
 // The bytes that make a terminal show what a console screen shows. A pure unit: no terminal, no
 // clock. It joins two parts: TerminalCursor (terminal_cursor.h) tracks where the terminal's cursor
-// is and writes the moves, colours and glyphs; TypedLine (typed_line.h) remembers the line being
-// typed and its prompt, so the stream can draw them again after others moved the terminal's
-// content.
+// is and writes the moves, colours and glyphs (those two by its CellPainter); TypedLine
+// (typed_line.h) remembers the line being typed and its prompt, so the stream can draw them again
+// after others moved the terminal's content.
 //
 // The console writer places cells at absolute positions and scrolls the whole screen; the stream
 // reports the cursor on the bottom row until it has moved: a console writer then scrolls where the

@@ -1,4 +1,5 @@
-// Map: size; the moves; cells and glyphs; scroll, cursor, closing and fresh row.
+// Map: size; the moves; cells (coloured and drawn by CellPainter); scroll, cursor, closing and
+// fresh row.
 #include "terminal/terminal_cursor.h"
 
 #include <algorithm>
@@ -81,12 +82,6 @@ void TerminalCursor::MoveTo(int x, int y, std::string* out) {
   terminal_x_ = x;
 }
 
-void TerminalCursor::AppendAttribute(int attribute, std::string* out) {
-  if (attribute == terminal_attribute_) return;
-  AppendAttributeSequence(attribute, out);
-  terminal_attribute_ = attribute;
-}
-
 // The cells of row `y` from the terminal's cursor on. After a glyph that may be wide the next cell
 // is moved to; a cell in the last column leaves the cursor waiting to wrap: after either, the
 // terminal's cursor column counts as unknown.
@@ -94,29 +89,20 @@ void TerminalCursor::AppendCells(const Cell* cells, int count, int y, std::strin
   const int x = terminal_x_;
   for (int i = 0; i < count; ++i) {
     MoveTo(x + i, y, out);
-    AppendAttribute(cells[i].attribute, out);
+    painter_.Colour(cells[i].attribute, out);
     AppendGlyph(cells[i].character, out);
   }
   if (terminal_x_ >= width_) terminal_x_ = kUnknown;
 }
 
-// One glyph at the terminal's cursor, whose column is known.
+// One glyph at the terminal's cursor, whose column is known; after a glyph that may be wide, it
+// is not.
 void TerminalCursor::AppendGlyph(uint8_t character, std::string* out) {
-  const std::string_view glyph = GlyphBytes(encoding_, character);
-  if (glyph.size() == 1 && static_cast<uint8_t>(glyph[0]) < 0x80) {
-    out->append(glyph);
+  if (painter_.Glyph(character, terminal_x_ == width_ - 1, out)) {
     ++terminal_x_;
-    return;
-  }
-  if (terminal_x_ == width_ - 1) {
-    out->append(kAutowrapOff);
-    out->append(glyph);
-    out->append(kAutowrapOn);
-    autowrap_switched_ = true;
   } else {
-    out->append(glyph);
+    terminal_x_ = kUnknown;
   }
-  terminal_x_ = kUnknown;
 }
 
 void TerminalCursor::DrawCells(const Cell* cells, int count, int x, int y, std::string* out) {
@@ -130,7 +116,7 @@ void TerminalCursor::DrawCells(const Cell* cells, int count, int x, int y, std::
 // background for the default attribute, which needs no more. Other fills are drawn.
 void TerminalCursor::ScrollUp(Cell fill, std::string* out) {
   Begin(out);
-  AppendAttribute(fill.attribute, out);
+  painter_.Colour(fill.attribute, out);
   MoveToRow(bottom(), out);
   out->append(kNextRowStart);
   terminal_x_ = 0;
@@ -167,8 +153,7 @@ void TerminalCursor::ShowCursor(std::string* out) {
 void TerminalCursor::Closing(std::string* out) const {
   TerminalCursor end = *this;
   end.MoveTo(cursor_x_, cursor_y_, out);
-  if (terminal_attribute_ != kDefaultAttribute) out->append(kDefaultAttributes);
-  if (autowrap_switched_) out->append(kAutowrapOn);  // a stop or an end in the middle of a glyph
+  painter_.Closing(out);
   if (cursor_x_ != 0 || last_drawn_row_ == cursor_y_) out->append(kNextRowStart);
 }
 
@@ -176,7 +161,7 @@ void TerminalCursor::StartFreshRow(bool line_end_first) {
   cursor_x_ = 0;
   cursor_y_ = terminal_y_ = bottom();
   terminal_x_ = kUnknown;
-  terminal_attribute_ = kUnknown;
+  painter_.Forget();
   last_drawn_row_ = kUnknown;
   row_end_ = RowEnd::kNone;
   line_end_owed_ = line_end_first;

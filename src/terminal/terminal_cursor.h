@@ -1,14 +1,13 @@
 // Where a terminal's cursor really is, as the bytes sent to it moved it, and the bytes that move
-// it, colour cells and draw glyphs there. A pure unit. Moves are relative only (CR, LF, cursor up,
-// forward, back): the cursor counts as standing on the bottom row until it has moved, rows keep
-// their distance from it. A move is written only when the next cell is elsewhere, an attribute
-// only when it changes. The console's cursor is kept beside the terminal's: the terminal's goes
-// there before a key is awaited and at the end.
+// it and draw cells there (their colours and glyphs: CellPainter). A pure unit. Moves are relative
+// only (CR, LF, cursor up, forward, back): the cursor counts as standing on the bottom row until it
+// has moved, rows keep their distance from it. A move is written only when the next cell is
+// elsewhere. The console's cursor is kept beside the terminal's: the terminal's goes there before
+// a key is awaited and at the end.
 //
 // A glyph sent as anything but one ASCII byte may take two columns (terminals differ), so the
-// column after one counts as unknown and the next cell is reached from the row's start; in the
-// last column it is sent with autowrap off, so no row moves. Before the first bytes a blank and a
-// CR end a wait at the end of a row that earlier output filled.
+// column after one counts as unknown and the next cell is reached from the row's start. Before the
+// first bytes a blank and a CR end a wait at the end of a row that earlier output filled.
 //
 // The row-end wrap. A console whose writer filled the bottom row to its last column owes a scroll
 // and shows its cursor at the start of that row (or of the next one, when there is room below); a
@@ -28,6 +27,7 @@
 #include <string>
 
 #include "platform/console_port.h"
+#include "terminal/cell_painter.h"
 #include "terminal/glyph_encoding.h"
 
 namespace dunrovik {
@@ -37,7 +37,7 @@ class TerminalCursor {
   // The terminal's size, as it is now. The first size puts both cursors at the start of the bottom
   // row; a later one keeps the rows' distance from the bottom row and the cursors inside.
   void SetSize(int width, int height);
-  void SetEncoding(GlyphEncoding encoding) { encoding_ = encoding; }
+  void SetEncoding(GlyphEncoding encoding) { painter_.SetEncoding(encoding); }
   int width() const { return width_; }
   int height() const { return height_; }
   int bottom() const { return height_ - 1; }
@@ -70,7 +70,6 @@ class TerminalCursor {
   void Begin(std::string* out);
   void MoveToRow(int y, std::string* out);
   void MoveTo(int x, int y, std::string* out);
-  void AppendAttribute(int attribute, std::string* out);
   void AppendGlyph(uint8_t character, std::string* out);
   void AppendCells(const Cell* cells, int count, int y, std::string* out);
 
@@ -80,13 +79,11 @@ class TerminalCursor {
   int cursor_y_ = 0;
   int terminal_x_ = kUnknown;  // the terminal's cursor column; its row is always known
   int terminal_y_ = 0;
-  int terminal_attribute_ = kUnknown;
   int last_drawn_row_ = kUnknown;  // the row of the last cells drawn, as the screen has moved since
   RowEnd row_end_ = RowEnd::kNone;
-  GlyphEncoding encoding_ = GlyphEncoding::kUtf8;
-  bool begun_ = false;              // the first bytes are out
-  bool line_end_owed_ = false;      // the next bytes begin with a line end (StartFreshRow)
-  bool autowrap_switched_ = false;  // autowrap was turned off for a glyph (and on again)
+  CellPainter painter_;
+  bool begun_ = false;          // the first bytes are out
+  bool line_end_owed_ = false;  // the next bytes begin with a line end (StartFreshRow)
 };
 
 }  // namespace dunrovik

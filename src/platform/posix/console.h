@@ -1,27 +1,19 @@
-// The console port over a terminal. The screen is the terminal behind the handle (a descriptor
-// isatty() accepts; a standard descriptor is asked once); the ScreenStream turns the console
-// writer's cells, scrolls and cursor into the bytes the terminal shows them by, so the port never
-// asks the terminal anything and never reads from it outside the pause.
+// The console port over a terminal: the handles and modes, and the calls of the port handed to
+// the two sides. The screen (TerminalOutput) is the terminal behind the handle, drawn on and never
+// asked or read; the keyboard is the controlling terminal (TerminalKeyboard).
 //
-// The keyboard is the controlling terminal (TerminalKeyboard). The pause begins where line input
-// says so (BeginLineInput): the port runs `at_pause` once and the keyboard is raw from then to the
-// end of the process. The looks at the keyboard (PeekInput, InputEnded) answer from the keys
-// decoded so far, and ReadInput waits for one; WaitForInput waits for the next key, and before it
-// draws the line again where the terminal changed. While the run draws on its own terminal, echo
-// is off and Ctrl+C flushes nothing, so keys typed ahead neither show nor get lost.
-//
-// Job control: in the background of its controlling terminal every screen call fails and the
-// keyboard counts as ended. After a stop the drawing goes on at the start of the row where the
-// shell left the cursor; after a continue that no seen stop came before, at the start of the next
-// row. In line input a continue or a new size draws the prompt and the keys so far again there.
+// The pause begins where line input says so (BeginLineInput): the port runs `at_pause` once and
+// the keyboard is raw from then to the end of the process. The looks at the keyboard (PeekInput,
+// InputEnded) answer from the keys decoded so far, and ReadInput waits for one; WaitForInput waits
+// for the next key, and before it draws the line again where the terminal changed. While the run
+// draws on its own terminal, echo is off and Ctrl+C flushes nothing, so keys typed ahead neither
+// show nor get lost. In the background of its controlling terminal every screen call fails and
+// the keyboard counts as ended.
 #pragma once
-
-#include <string>
 
 #include "platform/console_port.h"
 #include "platform/posix/terminal_keyboard.h"
-#include "platform/posix/terminal_restore.h"
-#include "terminal/screen_stream.h"
+#include "platform/posix/terminal_output.h"
 
 namespace dunrovik {
 
@@ -58,26 +50,9 @@ class PosixConsolePort : public ConsolePort {
   void WaitForInput(ConsoleHandle keyboard) override;
 
  private:
-  // The terminal on `handle` as it is now (its size; before line input, a continue met); false
-  // when it is no terminal or the process is in its background.
-  bool Follow(ConsoleHandle handle, TerminalRole* role);
-  // As Follow, and the terminal made ready for cells: the keyboard quiet, its character set known.
-  bool ReadyToDraw(ConsoleHandle handle);
-  void FollowChanges();
-  void RedrawLine();
-  // Writes `bytes` (which may be empty) and records how the drawing ends.
-  bool Draw(int fd, const std::string& bytes);
-  void PublishClosing(int fd);
-  // Before a key is awaited, the terminal's cursor shows where the echo goes.
-  void ShowCursor();
-
   void (*at_pause_)() = nullptr;
-  bool line_input_begun_ = false;
-  signed char standard_terminal_[3] = {-1, -1, -1};  // isatty of 0, 1, 2; -1: not asked yet
-  int screen_fd_ = -1;                               // the terminal the cursor belongs to
-  bool cursor_visible_ = true;
   TerminalKeyboard keyboard_;
-  ScreenStream stream_;
+  TerminalOutput screen_;
 };
 
 }  // namespace dunrovik
