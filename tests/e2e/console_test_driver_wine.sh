@@ -67,6 +67,9 @@ run_driver_in() {
   (
     export LANG=$locale LC_ALL=$locale WINEPREFIX=$work/wineprefix-$locale
     unset WT_KEEP_SERVER
+    # A new prefix is made, and settles, before the driver starts: a program started while it is
+    # still being made may end without having run (seen as "no report" under load).
+    "$WT_LAUNCHER" --start-server || { echo "FAILED: cannot prepare the prefix"; exit 1; }
     tool=$2
     run_driver 80 24
     status=$?
