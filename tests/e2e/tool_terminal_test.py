@@ -586,7 +586,7 @@ class ToolTest(unittest.TestCase):
         try:
             self.assertEqual(holder.stdout.readline(), b"held\n")
             done = self.run_quietly(None, "setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                    + " ".join(map(shlex.quote, [*EMULATOR, TOOL, "--show"])))
+                                    + self.tool_command_for_any_user() + " --show")
             self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"42\n", b""))
             # A run is kept out by the same holder, as before.
             done = self.run_quietly(["9"])
