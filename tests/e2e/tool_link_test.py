@@ -201,18 +201,6 @@ LAYOUTS = [
      layout_unreachable_own_file, 70),
 ]
 
-# The layouts whose rights are a group's with a file-system uid that owns nothing: 4294967294, the
-# highest id of the initial user namespace.
-TAKE_THE_ID_THAT_OWNS_NOTHING = {layout_shared_root_group_file}
-
-
-def emulated_64_bit_processor():
-    """User-mode emulation of a 64-bit processor hands a uid of 2^31 or more that setfsuid answers
-    back sign-extended, which the C library takes for an error: the tool's check of its switch
-    then sees a refusal and ends with 70, having opened nothing, where the hardware gives 0."""
-    return any(os.path.basename(word) in ("qemu-aarch64", "qemu-riscv64") for word in EMULATOR)
-
-
 MADE_UP_OWNERS_FS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "made_up_owners_fs.py")
 FUSE_PYTHON = "/usr/bin/python3"  # the system's Python, for which python3-fusepy is installed
 OTHER_USER = 65533  # a user who is neither root nor the BBS user
@@ -349,8 +337,6 @@ class LinkTest(unittest.TestCase):
 
     def test_a_root_run_does_what_the_folders_writers_may(self):
         for title, arrange, code in LAYOUTS:
-            if arrange in TAKE_THE_ID_THAT_OWNS_NOTHING and emulated_64_bit_processor():
-                code = 70
             with self.subTest(title):
                 self.fresh_directories()
                 path = arrange(self)

@@ -16,8 +16,12 @@
 namespace dunrovik {
 namespace {
 
-constexpr uint32_t kNoId = 0xFFFFFFFF;          // (uid_t)-1: no such user or group
-constexpr uint32_t kHighestId = 0xFFFFFFFE;     // the highest id of the initial user namespace
+constexpr uint32_t kNoId = 0xFFFFFFFF;       // (uid_t)-1: no such user or group
+constexpr uint32_t kHighestId = 0xFFFFFFFE;  // the highest id of the initial user namespace
+// The highest id taken as one that owns nothing: ids of 2^31 and more read as negative numbers
+// to programs that take them as signed (user-mode emulators of 64-bit processors among them, which
+// hand such an id back from setfsuid as an error, so that the switch could not be checked).
+constexpr uint32_t kHighestIdReadAsPositive = 0x7FFFFFFE;
 constexpr uint32_t kDefaultOverflowId = 65534;  // the kernel's default overflowuid and overflowgid
 
 // The small text file `path` (a /proc file); empty when it cannot be read.
@@ -66,10 +70,10 @@ uint32_t OverflowId(const char* path) {
                       : static_cast<uint32_t>(std::strtoul(text.c_str(), 0, 10));
 }
 
-// An id that owns nothing: the highest the user namespace maps, but not its overflow id (which
-// stands for every unmapped owner) nor root; kNoId when the namespace has none.
+// An id that owns nothing: the highest the user namespace maps below 2^31, but not its overflow id
+// (which stands for every unmapped owner) nor root; kNoId when the namespace has none.
 uint32_t OwnsNothing(const IdMap& map, uint32_t overflow) {
-  uint32_t id = map.known ? map.highest : kHighestId;
+  uint32_t id = std::min(map.known ? map.highest : kHighestId, kHighestIdReadAsPositive);
   if (id == overflow) --id;
   return id == 0 || id == overflow ? kNoId : id;
 }
