@@ -45,9 +45,8 @@ int FindIgnoringCase(const std::string& directory, const char* base, std::string
 
 // 32 when another process holds the file (open or locked), else 0. Holds that a filesystem or an
 // ownership rule refuses are skipped: they protect nothing there.
-uint32_t HoldExclusively(int fd, FileAccess access) {
-  struct stat status;
-  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+// `regular` tells whether the file is a regular one (the walk has seen its type).
+uint32_t HoldExclusively(int fd, FileAccess access, bool regular) {
   const bool writing = access == FileAccess::kReadWrite;
   if (regular && fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) != 0 &&
       (errno == EAGAIN || errno == EBUSY)) {
@@ -75,8 +74,10 @@ bool StandsIn(int fd) {
   return flags >= 0 && (flags & O_PATH) != 0;
 }
 
-// What a write is about to replace: the file's length, the position and the bytes there (only
-// regular files are written); `saved` is false when they could not be read.
+// What a write is about to replace: the position, the bytes there and the length to cut a file
+// that grew back to (only regular files are written); `saved` is false when they could not be
+// read. Where the whole count of bytes is there, the file does not grow, and its length is not
+// asked.
 struct ReplacedBytes {
   bool saved = false;
   off_t length = 0;
@@ -86,14 +87,22 @@ struct ReplacedBytes {
 
 ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
   ReplacedBytes replaced;
-  struct stat status;
   replaced.position = lseek(fd, 0, SEEK_CUR);
-  if (replaced.position < 0 || fstat(fd, &status) != 0) return replaced;
+  if (replaced.position < 0) return replaced;
+  replaced.bytes.resize(count);
+  const ssize_t read_bytes = pread(fd, replaced.bytes.data(), count, replaced.position);
+  if (read_bytes < 0) return replaced;
+  replaced.bytes.resize(static_cast<size_t>(read_bytes));
+  if (read_bytes == static_cast<ssize_t>(count)) {
+    replaced.length = replaced.position + static_cast<off_t>(count);
+    replaced.saved = true;
+    return replaced;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) return replaced;
   replaced.length = status.st_size;
   const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
-  replaced.bytes.resize(static_cast<size_t>(present));
-  replaced.saved =
-      pread(fd, replaced.bytes.data(), replaced.bytes.size(), replaced.position) == present;
+  replaced.saved = read_bytes == present;
   return replaced;
 }
 
@@ -161,14 +170,12 @@ FindHandle PosixFilePort::FindFirst(const char* name, FindData* found) {
   HeldFile held;
   int error = ResolveFileName(name, &path);
   if (error == 0) error = HoldFile(AT_FDCWD, path, &held);
-  struct stat status;
-  if (error == 0 && fstat(held.file, &status) != 0) error = errno;
   if (error != 0 && FindsNothing(error)) {
     Fail(error);
     return kInvalidFindHandle;
   }
   found->attributes =
-      error == 0 && S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
+      error == 0 && S_ISDIR(held.status.st_mode) ? kAttributeDirectory : kAttributeNormal;
   found_name_ = name;
   found_path_ = path;
   return ++finds_issued_;
@@ -208,7 +215,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   if (const int error = OpenHeldFile(&held, flags, &fd)) {
     refusal = WindowsCodeFromErrno(error);
   } else {
-    refusal = HoldExclusively(fd, access);
+    refusal = HoldExclusively(fd, access, S_ISREG(held.status.st_mode));
     if (refusal != 0) close(fd);
   }
   if (refusal != 0) {

@@ -26,6 +26,7 @@
 // it, openat with O_NOFOLLOW, which the judging makes just as safe.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -56,8 +57,9 @@ class HeldFile {
 
   int folder = -1;    // O_PATH descriptor of the folder that holds `name`
   std::string name;   // the last name of the walk
-  int file = -1;      // O_PATH descriptor of the judged file
-  FileRights rights;  // the rights it was walked with, and is opened with
+  int file = -1;         // O_PATH descriptor of the judged file
+  FileRights rights;     // the rights it was walked with, and is opened with
+  struct stat status{};  // the judged file as the walk found it (its type and identity last)
 };
 
 // Walks `path` from the folder `start` (a descriptor, or AT_FDCWD) with the rights of the writers
