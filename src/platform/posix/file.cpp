@@ -15,8 +15,8 @@
 
 #include "platform/posix/error_codes.h"
 #include "platform/posix/file_walk.h"
+#include "platform/posix/file_write.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/write_loop.h"
 
 namespace dunrovik {
 namespace {
@@ -72,59 +72,6 @@ void MakeBlocking(int fd) {
 bool StandsIn(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_PATH) != 0;
-}
-
-// What a write is about to replace: the position, the bytes there and the length to cut a file
-// that grew back to (only regular files are written); `saved` is false when they could not be
-// read. Where the whole count of bytes is there, the file does not grow, and its length is not
-// asked.
-struct ReplacedBytes {
-  bool saved = false;
-  off_t length = 0;
-  off_t position = 0;
-  std::string bytes;
-};
-
-ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
-  ReplacedBytes replaced;
-  replaced.position = lseek(fd, 0, SEEK_CUR);
-  if (replaced.position < 0) return replaced;
-  replaced.bytes.resize(count);
-  const ssize_t read_bytes = pread(fd, replaced.bytes.data(), count, replaced.position);
-  if (read_bytes < 0) return replaced;
-  replaced.bytes.resize(static_cast<size_t>(read_bytes));
-  if (read_bytes == static_cast<ssize_t>(count)) {
-    replaced.length = replaced.position + static_cast<off_t>(count);
-    replaced.saved = true;
-    return replaced;
-  }
-  struct stat status;
-  if (fstat(fd, &status) != 0) return replaced;
-  replaced.length = status.st_size;
-  const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
-  replaced.saved = read_bytes == present;
-  return replaced;
-}
-
-// Undoes a write of `written` bytes that did not complete: the old bytes go back, a file that
-// grew gets its old length again. Failures here are not reported: the write's own failure is.
-// True when the file is as it was.
-bool PutBack(int fd, const ReplacedBytes& replaced, size_t written) {
-  if (!replaced.saved) return false;
-  const size_t back = std::min(written, replaced.bytes.size());
-  bool ok = lseek(fd, replaced.position, SEEK_SET) == replaced.position &&
-            WriteAll(fd, replaced.bytes.data(), back).written == back;
-  if (replaced.length < replaced.position + static_cast<off_t>(written)) {
-    ok = ftruncate(fd, replaced.length) == 0 && ok;
-  }
-  return lseek(fd, replaced.position, SEEK_SET) == replaced.position && ok;
-}
-
-// Waits until the data written is on the disk. Only regular files are written, so every failure
-// counts, with its own number (EIO, ENOSPC, EDQUOT, and EROFS or EINVAL where the filesystem
-// cannot sync).
-int FlushToDisk(int fd) {
-  return fdatasync(fd) == 0 ? 0 : errno;
 }
 
 // Whether a walk's failure says that there is no data file at the name (as a lookup that finds
@@ -225,6 +172,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   }
   MakeBlocking(fd);
   leased_.push_back(fd);
+  if (writing) writable_.push_back(fd);
   last_error_ = 0;
   return fd;
 }
@@ -321,27 +269,23 @@ bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
 bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
                           uint32_t* transferred) {
   if (transferred != nullptr) *transferred = 0;
-  const int flags = IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
+  // A descriptor that Open opened for writing needs no asking.
+  const bool opened_writable = IsValid(file) && std::ranges::count(writable_, Fd(file)) > 0;
+  const int flags = opened_writable ? O_RDWR : IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
   if (flags < 0) return Fail(IsValid(file) ? errno : EBADF);
   if ((flags & O_ACCMODE) == O_RDONLY) {
     last_error_ = kWindowsAccessDenied;  // a handle opened for reading only, as Windows says
     return false;
   }
-  const ReplacedBytes replaced = SaveReplacedBytes(Fd(file), count);
-  const WriteResult result = WriteAll(Fd(file), source, count);
-  int error = result.error;
-  if (error == 0 && result.written == count) error = FlushToDisk(Fd(file));
-  if ((error != 0 || result.written < count) && PutBack(Fd(file), replaced, result.written)) {
-    FlushToDisk(Fd(file));             // the old bytes too; the first failure is the one reported
-    return error == 0 || Fail(error);  // nothing of the new bytes is left: 0 transferred
-  }
+  const WriteResult result = WriteDurably(Fd(file), source, count);
   if (transferred != nullptr) *transferred = static_cast<uint32_t>(result.written);
-  return error == 0 || Fail(error);
+  return result.error == 0 || Fail(result.error);
 }
 
 bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
   std::erase(leased_, Fd(file));
+  std::erase(writable_, Fd(file));
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;

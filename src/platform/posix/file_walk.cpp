@@ -4,7 +4,6 @@
 #include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <deque>
 #include <vector>
+
+#include "platform/posix/filesystem_owners.h"
 
 namespace dunrovik {
 namespace {
@@ -51,33 +52,6 @@ int OpenStep(int folder, const std::string& name, StepOpen step_open) {
     if (openat2_use.serves) return static_cast<int>(fd);
   }
   return openat(folder, name.c_str(), kHoldFlags);
-}
-
-// How a filesystem keeps owners: in the kernel per file; made up (FUSE: ntfs-3g, bindfs, sshfs,
-// virtiofs; CIFS and SMB2, 9p, vboxsf; FAT, exFAT and NTFS, whose owners come from mount options),
-// where the owner of a link tells nothing about who made it; or taken from layers that may make
-// them up (overlay), where the owners shown count but the layers' own rule holds as well.
-enum class Owners { kKept, kMadeUp, kLayered };
-
-Owners OwnersOf(int fd) {
-  constexpr uint32_t kMadeUpOwners[] = {
-      0x65735546,  // FUSE
-      0xFF534D42,  // CIFS
-      0xFE534D42,  // SMB2
-      0x517B,      // SMB
-      0x01021997,  // 9p
-      0x786F4256,  // vboxsf
-      0x4D44,      // FAT
-      0x2011BAB0,  // exFAT
-      0x5346544E,  // NTFS, NTFS3
-  };
-  constexpr uint32_t kOverlay = 0x794C7630;
-  struct statfs filesystem;
-  if (fstatfs(fd, &filesystem) != 0) return Owners::kMadeUp;  // unknown: judged the stricter way
-  const auto type = static_cast<uint32_t>(filesystem.f_type);
-  if (type == kOverlay) return Owners::kLayered;
-  return std::ranges::find(kMadeUpOwners, type) != std::end(kMadeUpOwners) ? Owners::kMadeUp
-                                                                           : Owners::kKept;
 }
 
 // Puts the names of `path` in front of the names still to walk, in their order.
