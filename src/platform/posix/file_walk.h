@@ -55,11 +55,12 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
   void Reset();
 
-  int folder = -1;        // O_PATH descriptor of the folder that holds `name`
-  std::string name;       // the last name of the walk
-  int file = -1;          // O_PATH descriptor of the judged file
-  FileRights rights;      // the rights it was walked with, and is opened with
-  struct stat status {};  // the judged file as the walk found it (its type and identity last)
+  int folder = -1;    // O_PATH descriptor of the folder that holds `name`
+  std::string name;   // the last name of the walk
+  int file = -1;      // O_PATH descriptor of the judged file
+  FileRights rights;  // the rights it was walked with, and is opened with
+  struct stat status {
+  };  // the judged file as the walk found it (its type, device and number never change)
 };
 
 // Walks `path` from the folder `start` (a descriptor, or AT_FDCWD) with the rights of the writers
