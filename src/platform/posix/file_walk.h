@@ -59,8 +59,8 @@ class HeldFile {
   std::string name;   // the last name of the walk
   int file = -1;      // O_PATH descriptor of the judged file
   FileRights rights;  // the rights it was walked with, and is opened with
-  struct stat status {
-  };  // the judged file as the walk found it (its type, device and number never change)
+  // The judged file as the walk found it (its type, device and number never change).
+  struct stat status {};
 };
 
 // Walks `path` from the folder `start` (a descriptor, or AT_FDCWD) with the rights of the writers
