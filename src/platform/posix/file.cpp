@@ -15,8 +15,8 @@
 
 #include "platform/posix/error_codes.h"
 #include "platform/posix/file_walk.h"
+#include "platform/posix/file_write.h"
 #include "platform/posix/signals.h"
-#include "platform/posix/write_loop.h"
 
 namespace dunrovik {
 namespace {
@@ -45,9 +45,8 @@ int FindIgnoringCase(const std::string& directory, const char* base, std::string
 
 // 32 when another process holds the file (open or locked), else 0. Holds that a filesystem or an
 // ownership rule refuses are skipped: they protect nothing there.
-uint32_t HoldExclusively(int fd, FileAccess access) {
-  struct stat status;
-  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+// `regular` tells whether the file is a regular one (the walk has seen its type).
+uint32_t HoldExclusively(int fd, FileAccess access, bool regular) {
   const bool writing = access == FileAccess::kReadWrite;
   if (regular && fcntl(fd, F_SETLEASE, writing ? F_WRLCK : F_RDLCK) != 0 &&
       (errno == EAGAIN || errno == EBUSY)) {
@@ -73,49 +72,6 @@ void MakeBlocking(int fd) {
 bool StandsIn(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_PATH) != 0;
-}
-
-// What a write is about to replace: the file's length, the position and the bytes there (only
-// regular files are written); `saved` is false when they could not be read.
-struct ReplacedBytes {
-  bool saved = false;
-  off_t length = 0;
-  off_t position = 0;
-  std::string bytes;
-};
-
-ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
-  ReplacedBytes replaced;
-  struct stat status;
-  replaced.position = lseek(fd, 0, SEEK_CUR);
-  if (replaced.position < 0 || fstat(fd, &status) != 0) return replaced;
-  replaced.length = status.st_size;
-  const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
-  replaced.bytes.resize(static_cast<size_t>(present));
-  replaced.saved =
-      pread(fd, replaced.bytes.data(), replaced.bytes.size(), replaced.position) == present;
-  return replaced;
-}
-
-// Undoes a write of `written` bytes that did not complete: the old bytes go back, a file that
-// grew gets its old length again. Failures here are not reported: the write's own failure is.
-// True when the file is as it was.
-bool PutBack(int fd, const ReplacedBytes& replaced, size_t written) {
-  if (!replaced.saved) return false;
-  const size_t back = std::min(written, replaced.bytes.size());
-  bool ok = lseek(fd, replaced.position, SEEK_SET) == replaced.position &&
-            WriteAll(fd, replaced.bytes.data(), back).written == back;
-  if (replaced.length < replaced.position + static_cast<off_t>(written)) {
-    ok = ftruncate(fd, replaced.length) == 0 && ok;
-  }
-  return lseek(fd, replaced.position, SEEK_SET) == replaced.position && ok;
-}
-
-// Waits until the data written is on the disk. Only regular files are written, so every failure
-// counts, with its own number (EIO, ENOSPC, EDQUOT, and EROFS or EINVAL where the filesystem
-// cannot sync).
-int FlushToDisk(int fd) {
-  return fdatasync(fd) == 0 ? 0 : errno;
 }
 
 // Whether a walk's failure says that there is no data file at the name (as a lookup that finds
@@ -161,14 +117,12 @@ FindHandle PosixFilePort::FindFirst(const char* name, FindData* found) {
   HeldFile held;
   int error = ResolveFileName(name, &path);
   if (error == 0) error = HoldFile(AT_FDCWD, path, &held);
-  struct stat status;
-  if (error == 0 && fstat(held.file, &status) != 0) error = errno;
   if (error != 0 && FindsNothing(error)) {
     Fail(error);
     return kInvalidFindHandle;
   }
   found->attributes =
-      error == 0 && S_ISDIR(status.st_mode) ? kAttributeDirectory : kAttributeNormal;
+      error == 0 && S_ISDIR(held.status.st_mode) ? kAttributeDirectory : kAttributeNormal;
   found_name_ = name;
   found_path_ = path;
   return ++finds_issued_;
@@ -208,7 +162,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   if (const int error = OpenHeldFile(&held, flags, &fd)) {
     refusal = WindowsCodeFromErrno(error);
   } else {
-    refusal = HoldExclusively(fd, access);
+    refusal = HoldExclusively(fd, access, S_ISREG(held.status.st_mode));
     if (refusal != 0) close(fd);
   }
   if (refusal != 0) {
@@ -218,6 +172,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   }
   MakeBlocking(fd);
   leased_.push_back(fd);
+  if (writing) writable_.push_back(fd);
   last_error_ = 0;
   return fd;
 }
@@ -314,27 +269,23 @@ bool PosixFilePort::Read(FileHandle file, void* destination, uint32_t count,
 bool PosixFilePort::Write(FileHandle file, const void* source, uint32_t count,
                           uint32_t* transferred) {
   if (transferred != nullptr) *transferred = 0;
-  const int flags = IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
+  // A descriptor that Open opened for writing needs no asking.
+  const bool opened_writable = IsValid(file) && std::ranges::count(writable_, Fd(file)) > 0;
+  const int flags = opened_writable ? O_RDWR : IsValid(file) ? fcntl(Fd(file), F_GETFL) : -1;
   if (flags < 0) return Fail(IsValid(file) ? errno : EBADF);
   if ((flags & O_ACCMODE) == O_RDONLY) {
     last_error_ = kWindowsAccessDenied;  // a handle opened for reading only, as Windows says
     return false;
   }
-  const ReplacedBytes replaced = SaveReplacedBytes(Fd(file), count);
-  const WriteResult result = WriteAll(Fd(file), source, count);
-  int error = result.error;
-  if (error == 0 && result.written == count) error = FlushToDisk(Fd(file));
-  if ((error != 0 || result.written < count) && PutBack(Fd(file), replaced, result.written)) {
-    FlushToDisk(Fd(file));             // the old bytes too; the first failure is the one reported
-    return error == 0 || Fail(error);  // nothing of the new bytes is left: 0 transferred
-  }
+  const WriteResult result = WriteDurably(Fd(file), source, count);
   if (transferred != nullptr) *transferred = static_cast<uint32_t>(result.written);
-  return error == 0 || Fail(error);
+  return result.error == 0 || Fail(result.error);
 }
 
 bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
   std::erase(leased_, Fd(file));
+  std::erase(writable_, Fd(file));
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;

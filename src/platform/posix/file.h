@@ -81,11 +81,12 @@ class PosixFilePort : public FilePort {
 
   uint32_t last_error_ = 0;
   FindHandle finds_issued_ = 0;
-  std::string found_name_;   // the name of the last successful FindFirst
-  std::string found_path_;   // and the entry it found
-  std::vector<int> leased_;  // open descriptors that may hold a lease
-  HeldFile retry_;           // the file of the last refused read-write open
-  std::string retry_name_;   // and the name it was opened by
+  std::string found_name_;     // the name of the last successful FindFirst
+  std::string found_path_;     // and the entry it found
+  std::vector<int> leased_;    // open descriptors that may hold a lease
+  std::vector<int> writable_;  // open descriptors that Open opened for reading and writing
+  HeldFile retry_;             // the file of the last refused read-write open
+  std::string retry_name_;     // and the name it was opened by
 };
 
 // Looks `name` up: the exact name, else the single directory entry (of the name's directory) that

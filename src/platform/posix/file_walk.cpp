@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pthread.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/posix/filesystem_owners.h"
+
 namespace dunrovik {
 namespace {
 
@@ -21,12 +23,18 @@ constexpr int kHoldFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 // Whether openat2 serves this process: decided by its first answer in each process, since a
 // kernel without it answers ENOSYS and a sandbox's filter that does not know it answers EPERM or
-// EINVAL, to every call alike.
+// EINVAL, to every call alike. A child made by fork decides again: the decision is forgotten in
+// it. Where that cannot be arranged, every step asks openat2 afresh.
 struct Openat2Use {
-  pid_t decided_in = 0;  // the process that decided; a child decides again
+  bool decided = false;
   bool serves = false;
 };
 Openat2Use openat2_use;
+
+void ForgetOpenat2UseInChild() {
+  openat2_use = {};
+}
+const bool kForgottenInChild = pthread_atfork(nullptr, nullptr, ForgetOpenat2UseInChild) == 0;
 
 bool RefusedAsUnknown(int error) {
   return error == ENOSYS || error == EPERM || error == EINVAL;
@@ -34,43 +42,16 @@ bool RefusedAsUnknown(int error) {
 
 // Opens the single name `name` in `folder` without following it.
 int OpenStep(int folder, const std::string& name, StepOpen step_open) {
-  const bool undecided = openat2_use.decided_in != getpid();
+  const bool undecided = !openat2_use.decided || !kForgottenInChild;
   if (step_open == StepOpen::kKernelChecked && (undecided || openat2_use.serves)) {
     open_how how = {};
     how.flags = kHoldFlags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
-    if (undecided) openat2_use = {getpid(), fd >= 0 || !RefusedAsUnknown(errno)};
+    if (undecided) openat2_use = {true, fd >= 0 || !RefusedAsUnknown(errno)};
     if (openat2_use.serves) return static_cast<int>(fd);
   }
   return openat(folder, name.c_str(), kHoldFlags);
-}
-
-// How a filesystem keeps owners: in the kernel per file; made up (FUSE: ntfs-3g, bindfs, sshfs,
-// virtiofs; CIFS and SMB2, 9p, vboxsf; FAT, exFAT and NTFS, whose owners come from mount options),
-// where the owner of a link tells nothing about who made it; or taken from layers that may make
-// them up (overlay), where the owners shown count but the layers' own rule holds as well.
-enum class Owners { kKept, kMadeUp, kLayered };
-
-Owners OwnersOf(int fd) {
-  constexpr uint32_t kMadeUpOwners[] = {
-      0x65735546,  // FUSE
-      0xFF534D42,  // CIFS
-      0xFE534D42,  // SMB2
-      0x517B,      // SMB
-      0x01021997,  // 9p
-      0x786F4256,  // vboxsf
-      0x4D44,      // FAT
-      0x2011BAB0,  // exFAT
-      0x5346544E,  // NTFS, NTFS3
-  };
-  constexpr uint32_t kOverlay = 0x794C7630;
-  struct statfs filesystem;
-  if (fstatfs(fd, &filesystem) != 0) return Owners::kMadeUp;  // unknown: judged the stricter way
-  const auto type = static_cast<uint32_t>(filesystem.f_type);
-  if (type == kOverlay) return Owners::kLayered;
-  return std::ranges::find(kMadeUpOwners, type) != std::end(kMadeUpOwners) ? Owners::kMadeUp
-                                                                           : Owners::kKept;
 }
 
 // Puts the names of `path` in front of the names still to walk, in their order.
@@ -178,6 +159,7 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   }
   held->name = name;
   held->file = fd;
+  held->status = status;
   return 0;
 }
 
@@ -199,16 +181,15 @@ bool NamedByTheFoldersOwner(const struct stat& file, const struct stat& folder) 
 // What the kernel does not judge: a confined link's file stays on the link's filesystem; with the
 // runner's own rights, the link rules and the rule for a file with more than one name.
 int Judge(const Walk& walk, const HeldFile& held) {
-  struct stat file;
-  struct stat folder;
-  if (fstat(held.file, &file) != 0 || fstat(held.folder, &folder) != 0) return errno;
+  const struct stat& file = held.status;  // as the walk's last step found it just now
   for (const LinkMet& link : walk.links) {
     if (link.confined() && link.device != file.st_dev) return EACCES;
     if (!held.rights.switched && !MayLead(link, file)) return EACCES;
   }
-  if (!held.rights.switched && S_ISREG(file.st_mode) && file.st_nlink > 1 &&
-      !NamedByTheFoldersOwner(file, folder)) {
-    return EACCES;
+  if (!held.rights.switched && S_ISREG(file.st_mode) && file.st_nlink > 1) {
+    struct stat folder;
+    if (fstat(held.folder, &folder) != 0) return errno;
+    if (!NamedByTheFoldersOwner(file, folder)) return EACCES;
   }
   return 0;
 }
@@ -240,6 +221,13 @@ void SplitLastName(const std::string& path, std::string* folders, std::string* n
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether two looks at an entry show it alike as far as the choice of rights goes (ChooseRights
+// reads nothing else of it), so that the rights chosen for the one hold for the other.
+bool AsksTheSameRights(const struct stat& one, const struct stat& other) {
+  return (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT) && one.st_nlink == other.st_nlink &&
+         one.st_uid == other.st_uid && one.st_gid == other.st_gid;
+}
+
 }  // namespace
 
 HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
@@ -249,6 +237,7 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
   file = other.file;
   name = std::move(other.name);
   rights = other.rights;
+  status = other.status;
   other.folder = other.file = -1;
   return *this;
 }
@@ -258,6 +247,7 @@ void HeldFile::Reset() {
   Replace(&file, -1);
   name.clear();
   rights = {};
+  status = {};
 }
 
 // The rights are chosen for the entry at the name as it is now, and the walk's first step must
@@ -283,7 +273,10 @@ int HoldFile(int start, const std::string& path, HeldFile* held, StepOpen step_o
     const FileRights rights = ChooseRights(folder, folder_status, entry);
     struct stat walked;
     error = WalkWithRights(folder, name, rights, step_open, held, &walked);
-    if (error == 0 && ChooseRights(folder, folder_status, walked) != rights) error = EAGAIN;
+    if (error == 0 && !AsksTheSameRights(entry, walked) &&
+        ChooseRights(folder, folder_status, walked) != rights) {
+      error = EAGAIN;
+    }
   }
   close(folder);
   if (error != 0) held->Reset();

@@ -10,9 +10,9 @@
 // descriptor and its target walked in turn, up to the kernel's limit of 40 links. What the kernel
 // cannot judge is judged here:
 // - on a filesystem that does not keep owners (FUSE, CIFS, 9p, FAT ...; and overlays, whose
-//   layers may be such: see file_walk.cpp), the owners shown tell nothing about who made a link,
-//   so a link there leads only to a file on its own filesystem, and off it only through folders
-//   that everyone may search;
+//   layers may be such: see filesystem_owners.h), the owners shown tell nothing about who made a
+//   link, so a link there leads only to a file on its own filesystem, and off it only through
+//   folders that everyone may search;
 // - where the rights are the runner's own (a run as another user, or root's in a root-owned folder
 //   no one else may write), every link met belongs to the runner, to root or to the owner of the
 //   file at the end (but on a filesystem that does not keep owners only the rule above holds),
@@ -26,6 +26,7 @@
 // it, openat with O_NOFOLLOW, which the judging makes just as safe.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -58,6 +59,8 @@ class HeldFile {
   std::string name;   // the last name of the walk
   int file = -1;      // O_PATH descriptor of the judged file
   FileRights rights;  // the rights it was walked with, and is opened with
+  // The judged file as the walk found it (its type, device and number never change).
+  struct stat status {};
 };
 
 // Walks `path` from the folder `start` (a descriptor, or AT_FDCWD) with the rights of the writers

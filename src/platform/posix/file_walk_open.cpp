@@ -33,19 +33,18 @@ int OpenByName(const HeldFile& held, int flags) {
   return openat(held.folder, held.name.c_str(), flags | O_NOFOLLOW);
 }
 
-bool SameFile(int first, int second) {
-  struct stat a;
-  struct stat b;
-  return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+// Whether `fd` is the file `judged` (a file's device and number stay what they were).
+bool IsTheFile(int fd, const struct stat& judged) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && status.st_dev == judged.st_dev &&
+         status.st_ino == judged.st_ino;
 }
 
 // Opens the judged file through its O_PATH descriptor. Anything but a regular file or a folder
 // is not opened: a copy of the O_PATH descriptor stands for it. A regular file that no one may
-// write is refused for writing, to root too.
+// write is refused for writing, to root too. Type and mode are those the walk has just found.
 int Reopen(const HeldFile& held, int flags, int* fd) {
-  struct stat status;
-  if (fstat(held.file, &status) != 0) return errno;
+  const struct stat& status = held.status;
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
     *fd = fcntl(held.file, F_DUPFD_CLOEXEC, 0);
     return *fd < 0 ? errno : 0;
@@ -61,7 +60,7 @@ int Reopen(const HeldFile& held, int flags, int* fd) {
     *fd = OpenByName(held, flags | O_CLOEXEC);
   }
   if (*fd < 0) return errno;
-  if (SameFile(*fd, held.file)) return 0;
+  if (IsTheFile(*fd, held.status)) return 0;
   Replace(fd, -1);  // another file took the name meanwhile
   return EAGAIN;
 }
