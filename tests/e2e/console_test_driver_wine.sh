@@ -82,14 +82,15 @@ run_driver 80 24
 first=$?
 run_driver 120 30
 second=$?
-languages=0
-locales=(ru_RU.UTF-8 pl_PL.UTF-8)
-if [ "${WINEARCH:-}" != win32 ] || [ -n "${DRIVER_ALL_LANGUAGES:-}" ]; then
-  locales+=(ja_JP.UTF-8 zh_CN.UTF-8 ko_KR.UTF-8)
-fi
-for locale in "${locales[@]}"; do
+# language_runs LOCALE: the tool's run and the stand-in's on a system of that language, in a
+# folder of its own (reports, tmux server, Wine prefix), so that languages can run side by side;
+# fails when the tool failed or the stand-in was not failed on its glyph.
+language_runs() {
+  local locale=$1 failed=0 status
+  local work=$work/languages/$locale  # seen by the functions it calls (dynamic scope)
+  mkdir -p "$work"
   echo "== the tool on a system of the locale $locale"
-  run_driver_in "$locale" "$tool" || languages=1
+  run_driver_in "$locale" "$tool" || failed=1
   if [ -n "$stand_in" ]; then
     echo "== a stand-in with code page 437's glyphs on a system of the locale $locale: must fail"
     run_driver_in "$locale" "$stand_in"
@@ -99,8 +100,31 @@ for locale in "${locales[@]}"; do
       echo "ok: the driver fails the stand-in on its glyph"
     else
       echo "FAILED: the driver did not fail the stand-in on its glyph (exit code $status)"
-      languages=1
+      failed=1
     fi
   fi
+  return $failed
+}
+
+languages=0
+locales=(ru_RU.UTF-8 pl_PL.UTF-8)
+if [ "${WINEARCH:-}" != win32 ] || [ -n "${DRIVER_ALL_LANGUAGES:-}" ]; then
+  locales+=(ja_JP.UTF-8 zh_CN.UTF-8 ko_KR.UTF-8)
+fi
+# Half as many languages at once as there are processors (one after another on two); each one's
+# output is shown in order once it is done.
+side_by_side=$(($(nproc) / 2))
+[ "$side_by_side" -ge 1 ] || side_by_side=1
+rm -rf "$work/languages"
+mkdir -p "$work/languages"
+for locale in "${locales[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$side_by_side" ]; do wait -n; done
+  { language_runs "$locale"; echo $? >"$work/languages/$locale.status"; } \
+    >"$work/languages/$locale.log" 2>&1 &
+done
+wait
+for locale in "${locales[@]}"; do
+  cat "$work/languages/$locale.log"
+  [ "$(cat "$work/languages/$locale.status" 2>/dev/null)" = 0 ] || languages=1
 done
 [ "$first" -eq 0 ] && [ "$second" -eq 0 ] && [ "$languages" -eq 0 ]

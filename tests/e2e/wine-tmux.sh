@@ -82,7 +82,18 @@ wt_run() {
   WT_PANE="wt:run$WT_RUNS"
 }
 
-wt_send_keys() { wt_tmux send-keys -t "$WT_PANE" "$@"; }
+# wt_send_keys KEYS...: types into the current pane once Wine's console has put the pane's
+# terminal in raw mode (for at most 10 s): Wine may draw a program's first output while the
+# terminal is still in canonical mode, where the kernel turns a typed CR into LF (a lost Enter).
+wt_send_keys() {
+  local tty deadline=$(($(date +%s) + 10))
+  tty=$(wt_tmux display-message -p -t "$WT_PANE" '#{pane_tty}')
+  while [ "$(date +%s)" -le "$deadline" ] &&
+    stty -F "$tty" -a 2>/dev/null | grep -qE '(^| )icanon( |$)'; do
+    sleep 0.05
+  done
+  wt_tmux send-keys -t "$WT_PANE" "$@"
+}
 
 wt_capture() { wt_tmux capture-pane -p -t "$WT_PANE"; }
 
