@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/posix/file_walk.h"
+#include "platform/posix/open_both_ways.h"
 #include "platform/posix/test_support.h"
 
 namespace dunrovik {
@@ -50,25 +51,6 @@ ChildResult RunAs(uid_t runner, const std::function<std::string()>& body) {
     }
     return body();
   });
-}
-
-// Opens MYSTIC.DAT for reading and writing (writing "WXYZ" at byte 9 when that opens), then for
-// reading only, as a run's open and its fallback do; says for each whether it opened or the error.
-std::string OpenBothWays() {
-  PosixFilePort port;
-  std::string report;
-  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
-    const FileHandle file = port.Open("MYSTIC.DAT", access);
-    report += file == kInvalidFileHandle ? "refused:" + std::to_string(port.GetLastError()) + " "
-                                         : "opened ";
-    uint32_t count = 0;
-    if (access == FileAccess::kReadWrite && file != kInvalidFileHandle) {
-      port.SetPosition(file, 9, nullptr);
-      port.Write(file, "WXYZ", 4, &count);
-    }
-    if (file != kInvalidFileHandle) port.Close(file);
-  }
-  return report;
 }
 
 class PosixFileLinkTest : public testing::Test {

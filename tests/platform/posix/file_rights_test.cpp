@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/posix/file.h"
+#include "platform/posix/open_both_ways.h"
 #include "platform/posix/test_support.h"
 
 namespace dunrovik {
@@ -59,25 +60,6 @@ bool LetWrite(const char* folder, uid_t writer) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back((ids[i] >> shift) & 0xFF);
   }
   return setxattr(folder, "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
-}
-
-// Opens MYSTIC.DAT for reading and writing (writing "WXYZ" at byte 9 when that opens), then for
-// reading only, as a run's open and its fallback do; says for each whether it opened or the error.
-std::string OpenBothWays() {
-  PosixFilePort port;
-  std::string report;
-  for (const FileAccess access : {FileAccess::kReadWrite, FileAccess::kReadOnly}) {
-    const FileHandle file = port.Open("MYSTIC.DAT", access);
-    report += file == kInvalidFileHandle ? "refused:" + std::to_string(port.GetLastError()) + " "
-                                         : "opened ";
-    uint32_t count = 0;
-    if (access == FileAccess::kReadWrite && file != kInvalidFileHandle) {
-      port.SetPosition(file, 9, nullptr);
-      port.Write(file, "WXYZ", 4, &count);
-    }
-    if (file != kInvalidFileHandle) port.Close(file);
-  }
-  return report;
 }
 
 // The working folder `bbs` and its neighbours under a fresh top folder: root's `root/` (0700,
