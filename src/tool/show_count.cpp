@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/console.h"
 #include "errors/error_state.h"
 #include "tool/data_file.h"
 #include "tool/messages.h"
@@ -24,17 +25,14 @@ class Line {
     size_ += n;
     return *this;
   }
-  // In decimal, with a minus sign when negative.
+  // In decimal, with a minus sign when negative: the console's number text without its blank
+  // sign cell and its trailing blank.
   Line& Add(int32_t number) {
-    char digits[11];
-    std::size_t n = sizeof(digits);
-    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : number;
-    do {
-      digits[--n] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) digits[--n] = '-';
-    return Add(std::string_view(digits + n, sizeof(digits) - n));
+    const NumberText text = FormatNumber(number);
+    std::string_view digits = text.view();
+    digits.remove_suffix(1);
+    if (digits.front() == ' ') digits.remove_prefix(1);
+    return Add(digits);
   }
   std::string_view view() const { return {bytes_, size_}; }
 
