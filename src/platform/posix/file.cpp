@@ -1,9 +1,7 @@
 #include "platform/posix/file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
+#include "platform/posix/file_status.h"
 #include "platform/posix/file_walk.h"
 #include "platform/posix/file_write.h"
 #include "platform/posix/signals.h"
@@ -26,21 +25,6 @@ bool IsValid(FileHandle file) {
 }
 int Fd(FileHandle file) {
   return static_cast<int>(file);
-}
-
-// The entry of `directory` equal to `base` ignoring case; the first in byte order among several.
-int FindIgnoringCase(const std::string& directory, const char* base, std::string* entry) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return errno;
-  entry->clear();
-  bool found = false;
-  while (const dirent* item = readdir(listing)) {
-    if (strcasecmp(item->d_name, base) != 0) continue;
-    if (!found || std::strcmp(item->d_name, entry->c_str()) < 0) *entry = item->d_name;
-    found = true;
-  }
-  closedir(listing);
-  return found ? 0 : ENOENT;
 }
 
 // 32 when another process holds the file (open or locked), else 0. Holds that a filesystem or an
@@ -74,6 +58,20 @@ bool StandsIn(int fd) {
   return flags >= 0 && (flags & O_PATH) != 0;
 }
 
+// Whether two looks (without times) show the same file with the same type, mode, owners and
+// number of names.
+bool SameFileAlike(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino && one.st_mode == other.st_mode &&
+         one.st_nlink == other.st_nlink && one.st_uid == other.st_uid && one.st_gid == other.st_gid;
+}
+
+// Whether two looks show the same folder, unchanged (its change time moves with any change of
+// owner, mode or ACL, and with every entry added or removed).
+bool SameFolderUnchanged(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino &&
+         one.st_ctim.tv_sec == other.st_ctim.tv_sec && one.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
+}
+
 // Whether a walk's failure says that there is no data file at the name (as a lookup that finds
 // nothing says it), rather than that the file there is refused to the run's rights.
 bool FindsNothing(int error) {
@@ -81,23 +79,6 @@ bool FindsNothing(int error) {
 }
 
 }  // namespace
-
-int ResolveFileName(const char* name, std::string* path) {
-  struct stat status;
-  if (lstat(name, &status) == 0) {
-    *path = name;
-    return 0;
-  }
-  if (errno != ENOENT) return errno;
-  const char* slash = std::strrchr(name, '/');
-  const char* base = slash == nullptr ? name : slash + 1;
-  if (*base == '\0') return ENOENT;
-  const std::string prefix(name, static_cast<size_t>(base - name));  // "" or ".../"
-  std::string entry;
-  if (int error = FindIgnoringCase(prefix.empty() ? "." : prefix, base, &entry)) return error;
-  *path = prefix + entry;
-  return 0;
-}
 
 PosixFilePort::PosixFilePort() {
   IgnoreSignal(SIGXFSZ);
@@ -125,6 +106,7 @@ FindHandle PosixFilePort::FindFirst(const char* name, FindData* found) {
       error == 0 && S_ISDIR(held.status.st_mode) ? kAttributeDirectory : kAttributeNormal;
   found_name_ = name;
   found_path_ = path;
+  found_held_ = std::move(held);
   return ++finds_issued_;
 }
 
@@ -134,13 +116,29 @@ bool PosixFilePort::FindClose(FindHandle find) {
   return false;
 }
 
-int PosixFilePort::OpenPath(const char* name, std::string* path) {
+int PosixFilePort::OpenPath(const char* name, std::string* path, HeldFile* held) {
   struct stat status;
-  if (found_name_ == name && lstat(found_path_.c_str(), &status) == 0) {
+  if (found_name_ == name &&
+      LookAt(AT_FDCWD, found_path_.c_str(), AT_SYMLINK_NOFOLLOW, &status) == 0) {
     *path = found_path_;
+    if (StillFound(status)) *held = std::move(found_held_);
+    found_held_.Reset();
     return 0;
   }
+  found_held_.Reset();
   return ResolveFileName(name, path);
+}
+
+// The existence test's walk still holds for the open when it was a single step to a name in the
+// current folder, the name still shows the same file with the same type, mode, owners and number
+// of names, and the folder has not changed at all since (same change time: same owners, mode and
+// ACL): the rights to choose and the judgement are the same.
+bool PosixFilePort::StillFound(const struct stat& entry) const {
+  const HeldFile& held = found_held_;
+  struct stat folder;
+  return held.file >= 0 && held.direct && found_path_.find('/') == std::string::npos &&
+         SameFileAlike(entry, held.status) && fstat(held.folder, &folder) == 0 &&
+         SameFolderUnchanged(folder, held.folder_status);
 }
 
 FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
@@ -152,8 +150,8 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   retry_name_.clear();
   if (held.folder < 0) {
     std::string path;
-    int error = OpenPath(name, &path);
-    if (error == 0) error = HoldFile(AT_FDCWD, path, &held);
+    int error = OpenPath(name, &path, &held);
+    if (error == 0 && held.folder < 0) error = HoldFile(AT_FDCWD, path, &held);
     if (error != 0) return OpenFailed(error);  // gone since the existence test: nothing created
   }
   int fd = -1;
@@ -181,8 +179,9 @@ FileHandle PosixFilePort::OpenSharedReadOnly(const char* name) {
   std::string path;
   HeldFile held;
   int fd = -1;
-  int error = OpenPath(name, &path);
-  if (error == 0) error = WalkAndOpen(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_NONBLOCK, &held, &fd);
+  int error = OpenPath(name, &path, &held);
+  if (error == 0 && held.folder < 0) error = HoldFile(AT_FDCWD, path, &held);
+  if (error == 0) error = OpenHeldFile(&held, O_RDONLY | O_NOCTTY | O_NONBLOCK, &fd);
   if (error != 0) return OpenFailed(error);  // a name without an entry: nothing is created
   last_error_ = 0;
   return fd;
@@ -200,7 +199,7 @@ void PosixFilePort::KeepForRetry(const char* name, HeldFile* held) {
 
 uint32_t PosixFilePort::FileType(FileHandle file) {
   struct stat status;
-  if (!IsValid(file) || fstat(Fd(file), &status) != 0) {
+  if (!IsValid(file) || LookAt(Fd(file), &status) != 0) {
     Fail(IsValid(file) ? errno : EBADF);
     return kFileTypeUnknown;
   }

@@ -76,13 +76,16 @@ class PosixFilePort : public FilePort {
   template <typename Step>
   bool TransferAll(uint32_t count, uint32_t* transferred, Step step);
   // The path that Open uses for `name`: the entry FindFirst found for it while it is there, else
-  // the entry the lookup finds now. Returns 0, or the errno (ENOENT when there is none).
-  int OpenPath(const char* name, std::string* path);
+  // the entry the lookup finds now. Returns 0, or the errno (ENOENT when there is none); `held`
+  // gets FindFirst's judged file where that still holds (see StillFound).
+  int OpenPath(const char* name, std::string* path, HeldFile* held);
+  bool StillFound(const struct stat& entry) const;
 
   uint32_t last_error_ = 0;
   FindHandle finds_issued_ = 0;
   std::string found_name_;     // the name of the last successful FindFirst
   std::string found_path_;     // and the entry it found
+  HeldFile found_held_;        // and the file it judged there, until the next open
   std::vector<int> leased_;    // open descriptors that may hold a lease
   std::vector<int> writable_;  // open descriptors that Open opened for reading and writing
   HeldFile retry_;             // the file of the last refused read-write open

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/proc_fd_path.h"
+
 namespace dunrovik {
 namespace {
 
@@ -96,10 +98,9 @@ struct AclWrite {
 AclWrite ReadAcl(int folder_fd) {
   constexpr uint16_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kWrite = 0x02;
   AclWrite acl;
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", folder_fd);
+  const ProcFdPath path(folder_fd);
   unsigned char bytes[4 + 8 * 64];
-  const ssize_t length = getxattr(path, "system.posix_acl_access", bytes, sizeof bytes);
+  const ssize_t length = getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
   if (length < 0) {
     acl.known = errno == ENODATA || errno == EOPNOTSUPP;
     return acl;

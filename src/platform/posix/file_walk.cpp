@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/posix/file_status.h"
 #include "platform/posix/filesystem_owners.h"
 
 namespace dunrovik {
@@ -96,6 +97,7 @@ struct LinkMet {
 // first step found at the name (the entry itself, which the rights were chosen for).
 struct Walk {
   int folder = -1;
+  struct stat folder_status = {};
   std::deque<std::string> names;
   std::vector<LinkMet> links;
   int steps = 0;
@@ -124,9 +126,8 @@ int FollowLink(Walk* walk, int fd, const struct stat& status) {
   walk->links.push_back({status.st_uid, owners, status.st_dev});
   if (target.starts_with('/')) {
     Replace(&walk->folder, open("/", kHoldFlags | O_DIRECTORY));
-    struct stat root;
-    if (walk->folder < 0 || fstat(walk->folder, &root) != 0) return errno;
-    if (!StaysConfined(*walk, root, false)) return EACCES;
+    if (walk->folder < 0 || fstat(walk->folder, &walk->folder_status) != 0) return errno;
+    if (!StaysConfined(*walk, walk->folder_status, false)) return EACCES;
   }
   PushNames(target, &walk->names);
   return walk->names.empty() ? ENOENT : 0;  // a link to a folder itself is no data file
@@ -142,7 +143,7 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   const int fd = OpenStep(walk->folder, name, step_open);
   if (fd < 0) return errno;
   struct stat status;
-  if (fstat(fd, &status) != 0) {
+  if (LookAt(fd, &status) != 0) {
     const int error = errno;
     close(fd);
     return error;
@@ -155,11 +156,14 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   if (S_ISLNK(status.st_mode)) return FollowLink(walk, fd, status);
   if (!last) {
     Replace(&walk->folder, fd);
+    walk->folder_status = status;
     return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
   }
   held->name = name;
   held->file = fd;
   held->status = status;
+  held->folder_status = walk->folder_status;
+  held->direct = walk->steps == 1;
   return 0;
 }
 
@@ -194,9 +198,11 @@ int Judge(const Walk& walk, const HeldFile& held) {
   return 0;
 }
 
-// Walks `name` from `folder` with `rights` into `held`; `entry` gets what the first step found.
-int WalkWithRights(int folder, const std::string& name, const FileRights& rights,
-                   StepOpen step_open, HeldFile* held, struct stat* entry) {
+// Walks `name` from `folder` (with `folder_status`) with `rights` into `held`; `entry` gets what
+// the first step found.
+int WalkWithRights(int folder, const struct stat& folder_status, const std::string& name,
+                   const FileRights& rights, StepOpen step_open, HeldFile* held,
+                   struct stat* entry) {
   held->Reset();
   held->rights = rights;
   RightsSwitch rights_switch;
@@ -204,6 +210,7 @@ int WalkWithRights(int folder, const std::string& name, const FileRights& rights
   Walk walk;
   walk.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (walk.folder < 0) return errno;
+  walk.folder_status = folder_status;
   PushNames(name, &walk.names);
   int error = 0;
   while (error == 0 && !walk.names.empty()) error = Step(&walk, step_open, held);
@@ -238,6 +245,8 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
   name = std::move(other.name);
   rights = other.rights;
   status = other.status;
+  folder_status = other.folder_status;
+  direct = other.direct;
   other.folder = other.file = -1;
   return *this;
 }
@@ -248,6 +257,8 @@ void HeldFile::Reset() {
   name.clear();
   rights = {};
   status = {};
+  folder_status = {};
+  direct = false;
 }
 
 // The rights are chosen for the entry at the name as it is now, and the walk's first step must
@@ -266,13 +277,13 @@ int HoldFile(int start, const std::string& path, HeldFile* held, StepOpen step_o
     struct stat folder_status;
     struct stat entry;
     if (fstat(folder, &folder_status) != 0 ||
-        fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        LookAt(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, &entry) != 0) {
       error = errno;
       break;
     }
     const FileRights rights = ChooseRights(folder, folder_status, entry);
     struct stat walked;
-    error = WalkWithRights(folder, name, rights, step_open, held, &walked);
+    error = WalkWithRights(folder, folder_status, name, rights, step_open, held, &walked);
     if (error == 0 && !AsksTheSameRights(entry, walked) &&
         ChooseRights(folder, folder_status, walked) != rights) {
       error = EAGAIN;

@@ -61,6 +61,8 @@ class HeldFile {
   FileRights rights;  // the rights it was walked with, and is opened with
   // The judged file as the walk found it (its type, device and number never change).
   struct stat status {};
+  struct stat folder_status {};  // and its folder
+  bool direct = false;           // the walk was one step: the name itself, no link on the way
 };
 
 // Walks `path` from the folder `start` (a descriptor, or AT_FDCWD) with the rights of the writers
@@ -81,9 +83,5 @@ int HoldFile(int start, const std::string& path, HeldFile* held,
 // judged file could not be told from one swapped in. Returns 0 and the descriptor, else the errno
 // (EPERM when the rights cannot be taken or given back).
 int OpenHeldFile(HeldFile* held, int flags, int* fd);
-
-// The walk and the open of a run in one: HoldFile, then OpenHeldFile with `flags`. For a request
-// that must find and open the data file exactly as a run does (read-only, say).
-int WalkAndOpen(int start, const std::string& path, int flags, HeldFile* held, int* fd);
 
 }  // namespace dunrovik

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-
+#include "platform/posix/file_status.h"
 #include "platform/posix/file_walk.h"
+#include "platform/posix/proc_fd_path.h"
 
 namespace dunrovik {
 namespace {
@@ -36,7 +36,7 @@ int OpenByName(const HeldFile& held, int flags) {
 // Whether `fd` is the file `judged` (a file's device and number stay what they were).
 bool IsTheFile(int fd, const struct stat& judged) {
   struct stat status;
-  return fstat(fd, &status) == 0 && status.st_dev == judged.st_dev &&
+  return LookAt(fd, &status) == 0 && status.st_dev == judged.st_dev &&
          status.st_ino == judged.st_ino;
 }
 
@@ -53,9 +53,7 @@ int Reopen(const HeldFile& held, int flags, int* fd) {
       (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     return EACCES;
   }
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", held.file);
-  *fd = open(path, flags | O_CLOEXEC);
+  *fd = open(ProcFdPath(held.file).c_str(), flags | O_CLOEXEC);
   if (*fd < 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
     *fd = OpenByName(held, flags | O_CLOEXEC);
   }
@@ -77,12 +75,6 @@ int OpenHeldFile(HeldFile* held, int flags, int* fd) {
     return EPERM;
   }
   return error;
-}
-
-int WalkAndOpen(int start, const std::string& path, int flags, HeldFile* held, int* fd) {
-  *fd = -1;
-  if (const int error = HoldFile(start, path, held)) return error;
-  return OpenHeldFile(held, flags, fd);
 }
 
 }  // namespace dunrovik

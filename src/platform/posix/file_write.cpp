@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/file_status.h"
+
 namespace dunrovik {
 namespace {
 
@@ -35,7 +37,7 @@ ReplacedBytes SaveReplacedBytes(int fd, uint32_t count) {
     return replaced;
   }
   struct stat status;
-  if (fstat(fd, &status) != 0) return replaced;
+  if (LookAt(fd, &status) != 0) return replaced;
   replaced.length = status.st_size;
   const off_t present = std::clamp<off_t>(replaced.length - replaced.position, 0, count);
   replaced.saved = read_bytes == present;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/posix/proc_fd_path.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_sequences.h"
@@ -72,9 +73,7 @@ bool EnterLayer(ModeLayer& layer, const LayerModes& modes, int fd) {
 int OpenRestoreDescriptor(int fd) {
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   if (RoleOf(fd) != TerminalRole::kOther) return open("/dev/tty", kFlags);
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  return open(link, kFlags);
+  return open(ProcFdPath(fd).c_str(), kFlags);
 }
 
 // The tool draws on the terminal `fd` (the caller holds the signals back).

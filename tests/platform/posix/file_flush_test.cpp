@@ -27,28 +27,12 @@
 #include "errors/error_state.h"
 #include "fakes/fake_process.h"
 #include "platform/posix/file.h"
+#include "platform/posix/seccomp_filter.h"
 #include "platform/posix/test_support.h"
 #include "tool/data_file.h"
 
 namespace dunrovik {
 namespace {
-
-// Installs a filter that answers the system calls `numbers` with `action`; returns the filter's
-// listener descriptor for SECCOMP_RET_USER_NOTIF, else 0; -1 on failure. Threads started before
-// are not filtered.
-int Filter(std::initializer_list<long> numbers, uint32_t action) {
-  std::vector<sock_filter> program = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  for (const long number : numbers) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
-  }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
-  const unsigned flags = action == SECCOMP_RET_USER_NOTIF ? SECCOMP_FILTER_FLAG_NEW_LISTENER : 0;
-  return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &filter));
-}
 
 // ---- the flush ----
 
@@ -80,23 +64,6 @@ const FlushCase kFlushCases[] = {
 
 void PrintTo(const FlushCase& flush, std::ostream* out) {
   *out << flush.title;
-}
-
-// Waits for the next filtered call; false when `done` is written first (or after 10 s).
-bool NextCall(int listener, int done, seccomp_notif* request) {
-  pollfd waits[2] = {{listener, POLLIN, 0}, {done, POLLIN, 0}};
-  if (poll(waits, 2, 10000) <= 0 || (waits[0].revents & POLLIN) == 0) return false;
-  *request = {};
-  return ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, request) == 0;
-}
-
-// Answers a filtered call with the failure `answer`, or lets the kernel run it (0).
-void Answer(int listener, const seccomp_notif& request, int answer) {
-  seccomp_notif_resp response = {};
-  response.id = request.id;
-  response.error = -answer;
-  if (answer == 0) response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-  ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
 }
 
 // Answers the flushes of the filtered thread until `done` is written: the first with `answer`
@@ -158,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Flushes, PosixFileFlushTest, testing::ValuesIn(kFlushCa
 
 // ---- the data file renamed away between the existence test and the open ----
 
-// The thread's open of `name` (the walk's step to it) held: the first such openat or openat2 is
-// answered only after `meanwhile` ran, every other call at once. Says whether it held one.
+// The open's first look at `name` held (a look at its entry, or a step of a walk to it): the
+// first such statx, openat or openat2 is answered only after `meanwhile` ran, every other call at
+// once. Says whether it held one.
 std::string HoldTheOpen(int listener, int done, const char* name, bool (*meanwhile)()) {
   std::string seen = "no open held";
   seccomp_notif request;
@@ -176,7 +144,8 @@ std::string HoldTheOpen(int listener, int done, const char* name, bool (*meanwhi
 
 // A BBS or editor that saves by renaming the old file away and writing a new one, caught between
 // the tool's existence test and its open: the open finds nothing, creates nothing and ends as a
-// failed open does, with "File not found". Both ways the walk opens its steps are held.
+// failed open does, with "File not found". Both ways the walk opens its steps are held, and the
+// look that tells whether the existence test's walk still holds.
 TEST(PosixFileRenamedAwayTest, TheOpenCreatesNothingAndFailsWithFileNotFound) {
   TempDirectory directory;
   WriteFile("MYSTIC.DAT", kBefore);
@@ -197,7 +166,7 @@ TEST(PosixFileRenamedAwayTest, TheOpenCreatesNothingAndFailsWithFileNotFound) {
     PosixFilePort port;
     DataFileAccess data(port, errors);
     const bool exists = FileExists(port, kDataFileName);
-    const int listener = Filter({SYS_openat, SYS_openat2}, SECCOMP_RET_USER_NOTIF);
+    const int listener = Filter({SYS_statx, SYS_openat, SYS_openat2}, SECCOMP_RET_USER_NOTIF);
     [[maybe_unused]] ssize_t ignored = write(channel[1], &listener, sizeof listener);
     data.OpenDataFile(kDataFileName);
     const std::string report = " exists:" + std::to_string(exists) +
