@@ -46,10 +46,10 @@ uint32_t HoldExclusively(int fd, FileAccess access, bool regular) {
   return 0;
 }
 
-// Opened non-blocking so that another process's lease cannot stall the open.
+// Opened non-blocking so that another process's lease cannot stall the open. The open sets no
+// other status flag, so clearing them all clears just that one.
 void MakeBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);
 }
 
 // True for the O_PATH descriptor that stands for a FIFO, device or socket (see OpenHeldFile).
@@ -160,6 +160,7 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
   if (const int error = OpenHeldFile(&held, flags, &fd)) {
     refusal = WindowsCodeFromErrno(error);
   } else {
+    MakeBlocking(fd);
     refusal = HoldExclusively(fd, access, S_ISREG(held.status.st_mode));
     if (refusal != 0) close(fd);
   }
@@ -168,9 +169,9 @@ FileHandle PosixFilePort::Open(const char* name, FileAccess access) {
     last_error_ = refusal;
     return kInvalidFileHandle;
   }
-  MakeBlocking(fd);
   leased_.push_back(fd);
   if (writing) writable_.push_back(fd);
+  if (S_ISREG(held.status.st_mode)) disk_files_.push_back(fd);
   last_error_ = 0;
   return fd;
 }
@@ -198,6 +199,7 @@ void PosixFilePort::KeepForRetry(const char* name, HeldFile* held) {
 }
 
 uint32_t PosixFilePort::FileType(FileHandle file) {
+  if (IsValid(file) && std::ranges::count(disk_files_, Fd(file)) > 0) return kFileTypeDisk;
   struct stat status;
   if (!IsValid(file) || LookAt(Fd(file), &status) != 0) {
     Fail(IsValid(file) ? errno : EBADF);
@@ -285,6 +287,7 @@ bool PosixFilePort::Close(FileHandle file) {
   if (!IsValid(file)) return Fail(EBADF);
   std::erase(leased_, Fd(file));
   std::erase(writable_, Fd(file));
+  std::erase(disk_files_, Fd(file));
   // Linux releases the descriptor even when close reports EINTR.
   if (close(Fd(file)) != 0 && errno != EINTR) return Fail(errno);
   return true;

@@ -83,13 +83,14 @@ class PosixFilePort : public FilePort {
 
   uint32_t last_error_ = 0;
   FindHandle finds_issued_ = 0;
-  std::string found_name_;     // the name of the last successful FindFirst
-  std::string found_path_;     // and the entry it found
-  HeldFile found_held_;        // and the file it judged there, until the next open
-  std::vector<int> leased_;    // open descriptors that may hold a lease
-  std::vector<int> writable_;  // open descriptors that Open opened for reading and writing
-  HeldFile retry_;             // the file of the last refused read-write open
-  std::string retry_name_;     // and the name it was opened by
+  std::string found_name_;       // the name of the last successful FindFirst
+  std::string found_path_;       // and the entry it found
+  HeldFile found_held_;          // and the file it judged there, until the next open
+  std::vector<int> leased_;      // open descriptors that may hold a lease
+  std::vector<int> writable_;    // open descriptors that Open opened for reading and writing
+  std::vector<int> disk_files_;  // and those it opened on a regular file
+  HeldFile retry_;               // the file of the last refused read-write open
+  std::string retry_name_;       // and the name it was opened by
 };
 
 // Looks `name` up: the exact name, else the single directory entry (of the name's directory) that

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/posix/proc_fd_path.h"
@@ -45,15 +43,29 @@ struct IdMap {
   uint32_t highest = 0;  // the highest id mapped inside
 };
 
+// Reads the decimal number at `*at` after any white space, and moves past it; false when no digit
+// comes. Numbers beyond 2^40 read as 2^40 (no id comes near it).
+bool ReadNumber(const char** at, unsigned long long* value) {
+  constexpr unsigned long long kCap = 1ull << 40;
+  const char* next = *at;
+  while (*next == ' ' || *next == '\t' || *next == '\n') ++next;
+  if (*next < '0' || *next > '9') return false;
+  *value = 0;
+  for (; *next >= '0' && *next <= '9'; ++next) {
+    *value = std::min(kCap, *value * 10 + static_cast<unsigned>(*next - '0'));
+  }
+  *at = next;
+  return true;
+}
+
 IdMap ReadIdMap(const char* path) {
   IdMap map;
   const std::string text = ReadSmallFile(path);
   unsigned long long inside = 0, outside = 0, count = 0;
-  int used = 0;
   int lines = 0;
   bool identity = false;
   for (const char* line = text.c_str();
-       std::sscanf(line, "%llu %llu %llu%n", &inside, &outside, &count, &used) == 3; line += used) {
+       ReadNumber(&line, &inside) && ReadNumber(&line, &outside) && ReadNumber(&line, &count);) {
     ++lines;
     if (count > 0) {
       map.highest =
@@ -68,8 +80,10 @@ IdMap ReadIdMap(const char* path) {
 
 uint32_t OverflowId(const char* path) {
   const std::string text = ReadSmallFile(path);
-  return text.empty() ? kDefaultOverflowId
-                      : static_cast<uint32_t>(std::strtoul(text.c_str(), 0, 10));
+  const char* at = text.c_str();
+  unsigned long long id = 0;
+  if (text.empty()) return kDefaultOverflowId;
+  return ReadNumber(&at, &id) ? static_cast<uint32_t>(id) : 0;
 }
 
 // An id that owns nothing: the highest the user namespace maps below 2^31, but not its overflow id
