@@ -1,10 +1,13 @@
-// The open of a held file, with the rights it was walked with: through its own descriptor, or
-// by its name where /proc is not mounted.
+// The open of a held file, with the rights it was walked with: through a handle of its own where
+// root's own rights serve, else through its own descriptor, or by its name where /proc is not
+// mounted.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+
 #include "platform/posix/file_status.h"
 #include "platform/posix/file_walk.h"
 #include "platform/posix/proc_fd_path.h"
@@ -33,6 +36,26 @@ int OpenByName(const HeldFile& held, int flags) {
   return openat(held.folder, held.name.c_str(), flags | O_NOFOLLOW);
 }
 
+// Opens the held file through a handle of its own (name_to_handle_at, open_by_handle_at): the
+// same file, found by its filesystem and not by a path, at less cost than /proc. The kernel allows
+// it only with root's own rights (CAP_DAC_READ_SEARCH), on a filesystem that gives handles; it is
+// decoded on the working folder's mount, so only a file on that mount is opened so. -1 when any of
+// that fails: the caller then takes the way through /proc.
+int OpenByHandle(const HeldFile& held, int flags) {
+  if (held.rights.switched || geteuid() != 0) return -1;
+  alignas(file_handle) unsigned char storage[sizeof(file_handle) + MAX_HANDLE_SZ];
+  auto* handle = reinterpret_cast<file_handle*>(storage);
+  handle->handle_bytes = MAX_HANDLE_SZ;
+  int mount_id = -1;
+  struct statx here;
+  if (name_to_handle_at(held.file, "", handle, &mount_id, AT_EMPTY_PATH) != 0 ||
+      statx(AT_FDCWD, "", AT_EMPTY_PATH, STATX_MNT_ID, &here) != 0 ||
+      (here.stx_mask & STATX_MNT_ID) == 0 || here.stx_mnt_id != static_cast<uint64_t>(mount_id)) {
+    return -1;
+  }
+  return open_by_handle_at(AT_FDCWD, handle, flags);
+}
+
 // Whether `fd` is the file `judged` (a file's device and number stay what they were).
 bool IsTheFile(int fd, const struct stat& judged) {
   struct stat status;
@@ -53,7 +76,9 @@ int Reopen(const HeldFile& held, int flags, int* fd) {
       (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     return EACCES;
   }
-  *fd = open(ProcFdPath(held.file).c_str(), flags | O_CLOEXEC);
+  *fd = OpenByHandle(held, flags | O_CLOEXEC);
+  if (*fd >= 0 && IsTheFile(*fd, held.status)) return 0;
+  Replace(fd, open(ProcFdPath(held.file).c_str(), flags | O_CLOEXEC));
   if (*fd < 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
     *fd = OpenByName(held, flags | O_CLOEXEC);
   }

@@ -34,16 +34,18 @@ bool WaitUntilWritable(int fd, long long deadline_us) {
 WriteResult WriteAll(int fd, const void* bytes, std::size_t length, int wait_ms, WaitLimit limit) {
   const char* next = static_cast<const char*>(bytes);
   WriteResult result;
-  long long deadline_us = NowUs() + 1000LL * wait_ms;
+  // Without a wait (a file's write, say) the clock is never read.
+  const bool waits = wait_ms > 0;
+  long long deadline_us = waits ? NowUs() + 1000LL * wait_ms : 0;
   while (result.written < length) {
     const ssize_t n = write(fd, next + result.written, length - result.written);
     if (n > 0) {
       result.written += static_cast<std::size_t>(n);
-      if (limit == WaitLimit::kWithoutProgress) deadline_us = NowUs() + 1000LL * wait_ms;
+      if (waits && limit == WaitLimit::kWithoutProgress) deadline_us = NowUs() + 1000LL * wait_ms;
     } else if (n == 0) {
       break;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitUntilWritable(fd, deadline_us)) {
+      if (!waits || !WaitUntilWritable(fd, deadline_us)) {
         result.error = EAGAIN;
         break;
       }

@@ -1,8 +1,10 @@
 // What the file port asks the kernel about the data file, seen by a seccomp supervisor: its looks
 // at the file never ask for the file's times (where a filesystem keeps fine-grained times, such a
 // question makes each later write stamp and journal the inode), statx refused by a filter is
-// replaced by fstatat, and an open right after the existence test walks to the file only once.
-// Parts: LookAt against fstatat; LookAt where statx is refused; the calls of a count update.
+// replaced by fstatat, an open right after the existence test walks to the file only once, and a
+// root run opens the judged file by its handle, through /proc where handles are refused.
+// Parts: LookAt against fstatat; LookAt where statx is refused; the calls of a count update; the
+// open by handle refused.
 // Native builds only (see seccomp_filter.h).
 #include "platform/posix/file_status.h"
 
@@ -129,6 +131,8 @@ struct CallsSeen {
   int looks = 0;
   int looks_with_times = 0;
   int opens_of_the_name = 0;
+  int opens_through_proc = 0;
+  int opens_by_handle = 0;
 };
 
 bool IsFolder(int fd, const char* path) {
@@ -137,8 +141,8 @@ bool IsFolder(int fd, const char* path) {
   return fstatat(fd, path, &status, flags) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Watches the filtered thread's statx, newfstatat, openat and openat2 calls (its descriptors are
-// ours: the same process) and lets each run.
+// Watches the filtered thread's statx, newfstatat, openat, openat2 and open_by_handle_at calls (its
+// descriptors are ours: the same process) and lets each run.
 CallsSeen WatchTheCalls(int listener, int done) {
   CallsSeen seen;
   seccomp_notif request;
@@ -149,8 +153,12 @@ CallsSeen WatchTheCalls(int listener, int done) {
       ++seen.looks;
       const bool times = request.data.nr == SYS_newfstatat || (request.data.args[3] & kTimes) != 0;
       if (times && !IsFolder(fd, path)) ++seen.looks_with_times;
+    } else if (request.data.nr == SYS_open_by_handle_at) {
+      ++seen.opens_by_handle;
     } else if (std::strcmp(path, "MYSTIC.DAT") == 0) {
       ++seen.opens_of_the_name;
+    } else if (std::strncmp(path, "/proc/self/fd/", 14) == 0) {
+      ++seen.opens_through_proc;
     }
     Answer(listener, request, 0);
   }
@@ -191,7 +199,8 @@ TEST(PosixFileCallsTest, ACountUpdateAsksNoTimesAndWalksOnce) {
       }
     });
     const int listener =
-        Filter({SYS_statx, SYS_newfstatat, SYS_openat, SYS_openat2}, SECCOMP_RET_USER_NOTIF);
+        Filter({SYS_statx, SYS_newfstatat, SYS_openat, SYS_openat2, SYS_open_by_handle_at},
+               SECCOMP_RET_USER_NOTIF);
     [[maybe_unused]] ssize_t ignored = write(channel[1], &listener, sizeof listener);
     PosixFilePort port;
     const std::string update = UpdateTheCount(&port);
@@ -200,11 +209,57 @@ TEST(PosixFileCallsTest, ACountUpdateAsksNoTimesAndWalksOnce) {
     if (listener < 0) return std::string("no filter");
     return update + " looks:" + std::to_string(seen.looks > 3) +
            " with times:" + std::to_string(seen.looks_with_times) +
-           " opens of the name:" + std::to_string(seen.opens_of_the_name);
+           " opens of the name:" + std::to_string(seen.opens_of_the_name) +
+           " by handle:" + std::to_string(seen.opens_by_handle) +
+           " through /proc:" + std::to_string(seen.opens_through_proc);
   });
-  EXPECT_EQ(result.report, "exists:1 read:9abc written:1 looks:1 with times:0 opens of the name:1");
+  // Root's own rights open the judged file by its handle; other rights through /proc.
+  const std::string opened =
+      geteuid() == 0 ? "by handle:1 through /proc:0" : "by handle:0 through /proc:1";
+  EXPECT_EQ(result.report,
+            "exists:1 read:9abc written:1 looks:1 with times:0 opens of the name:1 " + opened);
   EXPECT_EQ(ReadFile("MYSTIC.DAT"), "012345678WXYZdef");
 }
+
+// ---- the open by handle refused ----
+
+struct HandleRefusal {
+  const char* title;
+  long call;
+  int error;
+};
+
+// A filesystem that gives no handles (FUSE, say), a container whose root lacks the capability to
+// open by handle, and a handle the filesystem no longer knows: the way through /proc serves.
+const HandleRefusal kHandleRefusals[] = {
+    {"no_handles_on_this_filesystem", SYS_name_to_handle_at, EOPNOTSUPP},
+    {"capability_missing", SYS_open_by_handle_at, EPERM},
+    {"stale_handle", SYS_open_by_handle_at, ESTALE},
+};
+
+void PrintTo(const HandleRefusal& refusal, std::ostream* out) {
+  *out << refusal.title;
+}
+
+class PosixFileHandleRefusedTest : public testing::TestWithParam<HandleRefusal> {};
+
+TEST_P(PosixFileHandleRefusedTest, TheOpenGoesThroughProc) {
+  TempDirectory directory;
+  WriteFile("MYSTIC.DAT", "0123456789abcdef");
+  const HandleRefusal refusal = GetParam();
+  const ChildResult result = RunInChild([refusal] {
+    if (Filter({refusal.call}, SECCOMP_RET_ERRNO | static_cast<uint32_t>(refusal.error)) != 0) {
+      return std::string("no filter");
+    }
+    PosixFilePort port;
+    return UpdateTheCount(&port);
+  });
+  EXPECT_EQ(result.report, "exists:1 read:9abc written:1");
+  EXPECT_EQ(ReadFile("MYSTIC.DAT"), "012345678WXYZdef");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PosixFileHandleRefusedTest, testing::ValuesIn(kHandleRefusals),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
 }  // namespace dunrovik
