@@ -97,12 +97,19 @@ struct LinkMet {
 // first step found at the name (the entry itself, which the rights were chosen for).
 struct Walk {
   int folder = -1;
+  int start = -1;  // the folder the walk began in: the caller's, never closed here
   struct stat folder_status = {};
   std::deque<std::string> names;
   std::vector<LinkMet> links;
   int steps = 0;
   struct stat entry = {};
 };
+
+// Makes `fd` the folder the walk has reached, closing the one before unless it is the start.
+void EnterFolder(Walk* walk, int fd) {
+  if (walk->folder >= 0 && walk->folder != walk->start) close(walk->folder);
+  walk->folder = fd;
+}
 
 // Whether a step may be on its filesystem: after a link on a filesystem that does not keep
 // owners, off that filesystem only a folder that everyone may search, or a link (judged itself).
@@ -125,7 +132,7 @@ int FollowLink(Walk* walk, int fd, const struct stat& status) {
   if (error != 0) return error;
   walk->links.push_back({status.st_uid, owners, status.st_dev});
   if (target.starts_with('/')) {
-    Replace(&walk->folder, open("/", kHoldFlags | O_DIRECTORY));
+    EnterFolder(walk, open("/", kHoldFlags | O_DIRECTORY));
     if (walk->folder < 0 || fstat(walk->folder, &walk->folder_status) != 0) return errno;
     if (!StaysConfined(*walk, walk->folder_status, false)) return EACCES;
   }
@@ -155,7 +162,7 @@ int Step(Walk* walk, StepOpen step_open, HeldFile* held) {
   }
   if (S_ISLNK(status.st_mode)) return FollowLink(walk, fd, status);
   if (!last) {
-    Replace(&walk->folder, fd);
+    EnterFolder(walk, fd);
     walk->folder_status = status;
     return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
   }
@@ -208,8 +215,7 @@ int WalkWithRights(int folder, const struct stat& folder_status, const std::stri
   RightsSwitch rights_switch;
   if (const int error = rights_switch.Take(rights)) return error;
   Walk walk;
-  walk.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (walk.folder < 0) return errno;
+  walk.folder = walk.start = folder;
   walk.folder_status = folder_status;
   PushNames(name, &walk.names);
   int error = 0;
@@ -272,6 +278,7 @@ int HoldFile(int start, const std::string& path, HeldFile* held, StepOpen step_o
   const int folder =
       openat(start, folders.empty() ? "." : folders.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return errno;
+  // The walk may end in `folder` itself: the held file then keeps it.
   int error = EAGAIN;
   for (int attempt = 0; attempt < 2 && error == EAGAIN; ++attempt) {
     struct stat folder_status;
@@ -288,8 +295,9 @@ int HoldFile(int start, const std::string& path, HeldFile* held, StepOpen step_o
         ChooseRights(folder, folder_status, walked) != rights) {
       error = EAGAIN;
     }
+    if (error != 0 && held->folder == folder) held->folder = -1;  // not the held file's now
   }
-  close(folder);
+  if (held->folder != folder) close(folder);
   if (error != 0) held->Reset();
   return error;
 }

@@ -1,6 +1,7 @@
 #include "platform/posix/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -69,9 +70,22 @@ void PosixProcessPort::WriteStandardError(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size(), kAnswerWaitMs);
 }
 
+namespace {
+
+// Whether the standard descriptor `standard` is closed; `polled` holds one poll's look at all
+// three (POLLNVAL for a closed one), or nothing where that poll failed.
+bool IsClosed(int standard, const pollfd* polled) {
+  if (polled != nullptr) return (polled[standard].revents & POLLNVAL) != 0;
+  return fcntl(standard, F_GETFD) < 0 && errno == EBADF;
+}
+
+}  // namespace
+
 void OpenClosedStandardDescriptors() {
+  pollfd standards[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const bool polled = poll(standards, 3, 0) >= 0;
   for (int standard = 0; standard <= 2; ++standard) {
-    if (fcntl(standard, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (!IsClosed(standard, polled ? standards : nullptr)) continue;
     // The lowest free number is this one: every lower one is open by now.
     const int opened = open("/dev/null", standard == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != standard) close(opened);

@@ -130,16 +130,6 @@ TEST(PosixProcessPortTest, EndsWithTheExitCode) {
   }
 }
 
-// What descriptor `fd` is: "null" for /dev/null, "pipe", "closed" or "other".
-std::string KindOf(int fd) {
-  struct stat seen = {};
-  struct stat null_device = {};
-  if (fstat(fd, &seen) != 0) return "closed";
-  if (S_ISFIFO(seen.st_mode)) return "pipe";
-  stat("/dev/null", &null_device);
-  return S_ISCHR(seen.st_mode) && seen.st_rdev == null_device.st_rdev ? "null" : "other";
-}
-
 TEST(StandardDescriptorsTest, TheClosedOnesAreOpenedOnDevNullAndLaterOpensGetHigherNumbers) {
   const struct {
     std::vector<int> closed;
@@ -162,7 +152,8 @@ TEST(StandardDescriptorsTest, TheClosedOnesAreOpenedOnDevNullAndLaterOpensGetHig
       for (int closed : c.closed) close(closed);
       OpenClosedStandardDescriptors();
       const int next = open(".", O_RDONLY);
-      return KindOf(0) + " " + KindOf(1) + " " + KindOf(2) + (next > 2 ? " above" : " standard");
+      return DescriptorKind(0) + " " + DescriptorKind(1) + " " + DescriptorKind(2) +
+             (next > 2 ? " above" : " standard");
     });
     EXPECT_EQ(result.report, c.kinds);
   }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,16 @@ inline std::string ReadAll(int fd) {
       break;
   }
   return text;
+}
+
+// What descriptor `fd` is: "null" for /dev/null, "pipe", "closed" or "other".
+inline std::string DescriptorKind(int fd) {
+  struct stat seen = {};
+  struct stat null_device = {};
+  if (fstat(fd, &seen) != 0) return "closed";
+  if (S_ISFIFO(seen.st_mode)) return "pipe";
+  stat("/dev/null", &null_device);
+  return S_ISCHR(seen.st_mode) && seen.st_rdev == null_device.st_rdev ? "null" : "other";
 }
 
 struct ChildResult {
