@@ -12,9 +12,10 @@ class ProcFdPath {
     for (const char c : kPrefix) {
       if (c != '\0') *end++ = c;
     }
+    if (fd < 0) *end++ = '-';  // no such link: the open fails, as for any closed descriptor
     char digits[12];
     int count = 0;
-    unsigned value = fd < 0 ? 0u : static_cast<unsigned>(fd);
+    unsigned value = fd < 0 ? 0u - static_cast<unsigned>(fd) : static_cast<unsigned>(fd);
     do {
       digits[count++] = static_cast<char>('0' + value % 10);
       value /= 10;
