@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/proc_fd_path.h"
@@ -43,18 +45,14 @@ struct IdMap {
   uint32_t highest = 0;  // the highest id mapped inside
 };
 
-// Reads the decimal number at `*at` after any white space, and moves past it; false when no digit
-// comes. Numbers beyond 2^40 read as 2^40 (no id comes near it).
+// Reads the decimal number at `*at` after any white space, and moves past it; false when no
+// number comes.
 bool ReadNumber(const char** at, unsigned long long* value) {
-  constexpr unsigned long long kCap = 1ull << 40;
   const char* next = *at;
   while (*next == ' ' || *next == '\t' || *next == '\n') ++next;
-  if (*next < '0' || *next > '9') return false;
-  *value = 0;
-  for (; *next >= '0' && *next <= '9'; ++next) {
-    *value = std::min(kCap, *value * 10 + static_cast<unsigned>(*next - '0'));
-  }
-  *at = next;
+  const auto [end, error] = std::from_chars(next, next + std::strlen(next), *value);
+  if (error != std::errc()) return false;
+  *at = end;
   return true;
 }
 

@@ -5,15 +5,13 @@
 
 #include <cerrno>
 
+#include "platform/posix/refused_call.h"
+
 namespace dunrovik {
 namespace {
 
 constexpr unsigned kWithoutTimes = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID |
                                    STATX_INO | STATX_SIZE | STATX_BLOCKS;
-
-bool RefusedAsUnknown(int error) {
-  return error == ENOSYS || error == EPERM || error == EINVAL;
-}
 
 void CopyStatus(const struct statx& from, struct stat* to) {
   *to = {};

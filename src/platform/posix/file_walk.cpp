@@ -16,6 +16,7 @@
 
 #include "platform/posix/file_status.h"
 #include "platform/posix/filesystem_owners.h"
+#include "platform/posix/refused_call.h"
 
 namespace dunrovik {
 namespace {
@@ -36,10 +37,6 @@ void ForgetOpenat2UseInChild() {
   openat2_use = {};
 }
 const bool kForgottenInChild = pthread_atfork(nullptr, nullptr, ForgetOpenat2UseInChild) == 0;
-
-bool RefusedAsUnknown(int error) {
-  return error == ENOSYS || error == EPERM || error == EINVAL;
-}
 
 // Opens the single name `name` in `folder` without following it.
 int OpenStep(int folder, const std::string& name, StepOpen step_open) {
